@@ -380,41 +380,6 @@ Result<ZipArchive> ZipArchive::open_bytes(std::string_view bytes, const ZipLimit
   return open_bytes(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()), limits);
 }
 
-Result<ZipArchive> ZipArchive::open_file(const std::filesystem::path& path, const ZipLimits& limits) {
-  int code = 0;
-  // Opened here, so that a FIFO or device is refused before libzip would wait on it.
-  auto opened = open_regular_file(path);
-  if (!opened) {
-    const int err = opened.error();
-    if (err == ENOENT) return fail(fmt::format("cannot open {}: {}", path.string(), code_text(ZIP_ER_NOENT)));
-    const std::string reason = err == kNotARegularFile ? std::string("not a regular file")
-                               : err == EINVAL       ? std::string("the path contains a NUL character")
-                                                     : errno_text(err);
-    return fail(fmt::format("cannot open {}: {}", path.string(), reason));
-  }
-  struct stat st {};
-  const std::uint64_t size = ::fstat(opened->get(), &st) == 0 ? static_cast<std::uint64_t>(st.st_size) : 0;
-  // Kept for the reads of the headers' names; the archive takes its own.
-  UniqueFd headers(::dup(opened->get()));
-  zip_t* archive = zip_fdopen(opened->get(), 0, &code);
-  if (!archive) return fail(fmt::format("cannot open {}: {}", path.string(), code_text(code)));
-  (void)opened->release();  // the archive owns it now
-  return ZipArchive(BASE_TRY(opened_state(archive, limits, size, size,
-                                          [&](std::uint64_t offset, std::size_t n, std::string& out) {
-                                            if (headers.get() < 0 || offset > size || n > size - offset) return false;
-                                            out.resize(n);
-                                            std::size_t done = 0;
-                                            while (done < n) {
-                                              const ssize_t got = ::pread(headers.get(), out.data() + done, n - done,
-                                                                          static_cast<off_t>(offset + done));
-                                              if (got < 0 && errno == EINTR) continue;
-                                              if (got <= 0) return false;
-                                              done += static_cast<std::size_t>(got);
-                                            }
-                                            return true;
-                                          })));
-}
-
 // ---- sources ----
 
 namespace {
@@ -934,7 +899,7 @@ std::string limit_text(ZipLimit limit, bool declared, std::uint64_t size, const 
 
 template <class Buffer>
 std::uint64_t ZipEntry::read_into(Buffer& bytes, std::optional<std::string>& error, ZipLimit& limit,
-                                  std::uint64_t cap, std::optional<ZipPacked>* packed) {
+                                  std::uint64_t cap) {
   if (!file_) {
     error = code_text(ZIP_ER_INTERNAL);
     return 0;
@@ -974,12 +939,6 @@ std::uint64_t ZipEntry::read_into(Buffer& bytes, std::optional<std::string>& err
     if (declared_size_ <= first.at && read_whole(bytes)) {
       archive.inflated += declared_size_;
       file_.reset();
-      if (packed) {
-        const std::vector<std::uint8_t>& stream = archive.scratch;
-        const std::uint32_t crc =
-            crc_ ? *crc_ : static_cast<std::uint32_t>(libdeflate_crc32(0, bytes.data(), bytes.size()));
-        *packed = ZipPacked{true, crc, std::string(stream.begin(), stream.end())};
-      }
       return declared_size_;
     }
     file_.reset(zip_fopen_index(archive.archive, index_, 0));
@@ -1021,20 +980,18 @@ std::uint64_t ZipEntry::read_into(Buffer& bytes, std::optional<std::string>& err
   // A declared size larger than the content must not leave a large unused block behind.
   if (bytes.capacity() > bytes.size() + bytes.size() / 4 + 64) bytes.shrink_to_fit();
   file_.reset();
-  // A stored entry read whole (the archive library checked its checksum at its end).
-  if (packed && !error && stored_ && bytes.size() <= cap && bytes.size() == declared_size_) *packed = ZipPacked{};
   return inflated;
 }
 
-ZipRead ZipEntry::read_bounded(std::uint64_t cap, bool keep_packed) {
+ZipRead ZipEntry::read_bounded(std::uint64_t cap) {
   ZipRead out;
-  out.inflated = read_into(out.bytes, out.error, out.limit, cap, keep_packed ? &out.packed : nullptr);
+  out.inflated = read_into(out.bytes, out.error, out.limit, cap);
   return out;
 }
 
-ZipEntry::Text ZipEntry::read_bounded_text(std::uint64_t cap, bool keep_packed) {
+ZipEntry::Text ZipEntry::read_bounded_text(std::uint64_t cap) {
   Text out;
-  read_into(out.bytes, out.error, out.limit, cap, keep_packed ? &out.packed : nullptr);
+  read_into(out.bytes, out.error, out.limit, cap);
   return out;
 }
 
@@ -1353,9 +1310,12 @@ class PackageWriter {
         if (*copied) continue;
         // Its packed bytes failed their check: the entry is written anew from the bytes given instead.
         const std::optional<std::string_view> instead = replace_ ? replace_(i) : std::nullopt;
-        if (!instead) return entry_failure(i, std::string(kZipPlaceMismatch));
+        if (!instead) {
+          return std::unexpected(
+              ZipWriteFailure{i, "packed bytes other than its directory's checksum and size", /*place_mismatch=*/true});
+        }
         if (!out_.rewind(written_entry_start_)) return output_failure();
-        BASE_TRY_VOID(put(i, ZipWriteEntry{entry.name, *instead, entry.stored, nullptr, nullptr}));
+        BASE_TRY_VOID(put(i, ZipWriteEntry{entry.name, *instead, entry.stored, nullptr}));
         continue;
       }
       BASE_TRY_VOID(put(i, entry));
@@ -1423,22 +1383,15 @@ class PackageWriter {
     return deflated ? std::string_view(deflated_bytes_.data(), n) : bytes;
   }
 
-  // Writes an entry of bytes: deflated, stored, or packed as another archive held them.
+  // Writes an entry of bytes: deflated or stored.
   std::expected<void, ZipWriteFailure> put(std::size_t i, const ZipWriteEntry& entry) {
     WrittenEntry e{entry.name, false, 0, entry.bytes.size(), 0, out_.at()};
-    std::string_view data;
-    if (entry.packed && entry.packed->deflated) {
-      e.deflated = true;
-      e.crc = entry.packed->crc;
-      data = entry.packed->deflate;
-    } else {
-      e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, entry.bytes.data(), entry.bytes.size()));
-      data = entry.bytes;
-      if (!entry.packed && !entry.stored) {
-        auto packed = deflate(i, entry.bytes, e.deflated);
-        if (!packed) return std::unexpected(std::move(packed.error()));
-        data = *packed;
-      }
+    e.crc = static_cast<std::uint32_t>(libdeflate_crc32(0, entry.bytes.data(), entry.bytes.size()));
+    std::string_view data = entry.bytes;
+    if (!entry.stored) {
+      auto packed = deflate(i, entry.bytes, e.deflated);
+      if (!packed) return std::unexpected(std::move(packed.error()));
+      data = *packed;
     }
     e.packed_size = data.size();
     if (!put_header(e) || !out_.put(data)) return output_failure();
@@ -1486,9 +1439,8 @@ std::expected<std::string, ZipWriteFailure> zip_write_package(std::span<const Zi
   // Room for every entry's packed bytes and records, so the archive grows into one buffer.
   std::uint64_t reserve = 22 + 56 + 20;
   for (const ZipWriteEntry& entry : entries) {
-    const std::uint64_t packed = entry.place                               ? entry.place->packed_size
-                                 : entry.packed && entry.packed->deflated ? entry.packed->deflate.size()
-                                                                          : entry.bytes.size() + entry.bytes.size() / 1000 + 64;
+    const std::uint64_t packed =
+        entry.place ? entry.place->packed_size : entry.bytes.size() + entry.bytes.size() / 1000 + 64;
     reserve += 30 + 46 + 2 * (entry.name.size() + 28) + packed;
   }
   text.reserve(static_cast<std::size_t>(reserve));

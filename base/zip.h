@@ -32,7 +32,6 @@
 //        directory entries are not counted)
 //   "entry named otherwise in its local header (<name>)"           open, the central directory
 //        and an entry's local header disagree on its name
-//   "cannot open <path>: <message>"                                open_file
 //   "no entry <name>"                                              read(name)
 // and of a read that a limit ended (ZipRead::error, after "<name>: " in read()):
 //   "declares <n> bytes, more than the limit of <max>"             the entry's limit
@@ -80,23 +79,12 @@ struct ZipLimits {
 // Which limit of the archive ended a read (the caller's own cap is not one of them).
 enum class ZipLimit { none, declared, entry, budget, stopped };
 
-// How an entry's bytes are packed in its archive, enough to put them into another archive
-// unchanged: stored, or the deflate stream as the archive holds it with the bytes' CRC-32.
-struct ZipPacked {
-  bool deflated = false;
-  std::uint32_t crc = 0;       // deflated entries
-  std::string deflate;         // deflated entries: the raw deflate stream
-};
-
 // What a bounded read of one entry gave.
 struct ZipRead {
   std::vector<std::uint8_t> bytes;   // at most cap + 1 bytes; none when a limit ended the read
   std::uint64_t inflated = 0;        // bytes the inflater returned, also on error
   std::optional<std::string> error;  // the ZIP reader's message, or the text of the limit
   ZipLimit limit = ZipLimit::none;   // set (with error) when a limit of the archive ended the read
-  // With keep_packed: how the entry was packed, when the whole entry was read and checked
-  // (its declared size and checksum) within the cap.
-  std::optional<ZipPacked> packed;
   bool over(std::uint64_t cap) const { return bytes.size() > cap; }
 };
 
@@ -231,24 +219,21 @@ class ZipEntry {
   // A directory entry: the name ends with '/' or '\'.
   bool is_directory() const;
   // Reads the inflated bytes until the end of the entry, cap + 1 bytes, or a limit of the
-  // archive, whichever comes first. One call per entry. With keep_packed, a whole read also
-  // gives how the entry is packed (a copy of its deflate stream for a deflated one).
-  ZipRead read_bounded(std::uint64_t cap, bool keep_packed = false);
+  // archive, whichever comes first. One call per entry.
+  ZipRead read_bounded(std::uint64_t cap);
   // The same into text.
   struct Text {
     std::string bytes;
     std::optional<std::string> error;
     ZipLimit limit = ZipLimit::none;
-    std::optional<ZipPacked> packed;
   };
-  Text read_bounded_text(std::uint64_t cap, bool keep_packed = false);
+  Text read_bounded_text(std::uint64_t cap);
 
  private:
   friend class ZipArchive;
   // The read of both forms into `bytes` (a byte vector or a string); gives the bytes inflated.
   template <class Buffer>
-  std::uint64_t read_into(Buffer& bytes, std::optional<std::string>& error, ZipLimit& limit, std::uint64_t cap,
-                          std::optional<ZipPacked>* packed);
+  std::uint64_t read_into(Buffer& bytes, std::optional<std::string>& error, ZipLimit& limit, std::uint64_t cap);
   // A deflated entry of known size in one call, when it gives exactly its declared bytes
   // and checksum; false leaves `bytes` empty for the read in steps.
   template <class Buffer>
@@ -271,9 +256,6 @@ class ZipArchive {
   // "entry named otherwise in its local header (<name>)".
   static Result<ZipArchive> open_bytes(std::span<const std::uint8_t> bytes, const ZipLimits& limits = {});
   static Result<ZipArchive> open_bytes(std::string_view bytes, const ZipLimits& limits = {});
-  // Opens the archive in a file. Errors: "cannot open <path>: <message>"; "too many entries (<count>)";
-  // "duplicate entry (<name>)"; "entry named otherwise in its local header (<name>)".
-  static Result<ZipArchive> open_file(const std::filesystem::path& path, const ZipLimits& limits = {});
   // Opens the archive over a shared source (errors as open_bytes), so that places() can name
   // where its entries lie.
   static Result<ZipArchive> open_source(std::shared_ptr<const ZipSource> source, const ZipLimits& limits = {});
@@ -315,12 +297,9 @@ class ZipArchive {
   std::unique_ptr<zip_detail::ArchiveState> state_;
 };
 
-// One entry to write: its name (UTF-8) and bytes, deflated unless `stored`. With `packed`
-// (how another archive holds these same bytes, as a read with keep_packed gives it), the
-// package writer puts the entry in as it was packed: stored, or its deflate stream copied as
-// it stands, neither inflated nor deflated again; `stored` is then not read. With `place`, the
-// package writer copies the packed bytes from the place's source (`bytes`, `stored` and
-// `packed` are not read), its CRC the directory's, checked against the bytes as they are
+// One entry to write: its name (UTF-8) and bytes, deflated unless `stored`. With `place`, the
+// package writer copies the packed bytes from the place's source as they stand, neither
+// inflated nor deflated again (`bytes` and `stored` are not read), its CRC the directory's, checked against the bytes as they are
 // copied (against packed_crc when the place has one, else zip_checked_crc's, else the bytes
 // inflated as they pass, the check then noted for zip_checked_crc): a
 // place whose bytes no longer match it, or whose file changed, fails the write.
@@ -328,7 +307,6 @@ struct ZipWriteEntry {
   std::string_view name;
   std::string_view bytes;
   bool stored = false;
-  const ZipPacked* packed = nullptr;
   const ZipEntryPlace* place = nullptr;
 };
 
@@ -345,20 +323,19 @@ Result<std::string> zip_write_deterministic(std::span<const ZipWriteEntry> entri
 // written is refused. The failure names the entry (its index) or, without one, finishing.
 // An entry to deflate whose bytes would pack at more than `max_deflate_ratio` to one is stored
 // instead (0: no such limit): readers that guard against archive bombs refuse a whole package
-// over one such entry, and a flat uncompressed picture packs at a thousand to one. Packed
-// entries keep their packing whatever its ratio.
+// over one such entry, and a flat uncompressed picture packs at a thousand to one. Copied
+// entries (from a place) keep their packing whatever its ratio.
 struct ZipPackageOptions {
   int deflate_level = 6;
   std::uint32_t unix_mode = 0644;
   std::uint64_t max_deflate_ratio = 100;
 };
-// The reason of a write failed by a place whose bytes are not what its directory says:
-inline constexpr std::string_view kZipPlaceMismatch =
-    "its packed bytes do not match the checksum and size its archive gives them (the file is damaged, or changed "
-    "since it was read)";
 struct ZipWriteFailure {
   std::optional<std::size_t> entry;  // the entry that could not be written; none: finishing
   std::string reason;                // in the archive library's words ("File already exists", ...)
+  // The entry's place held packed bytes that are not what its directory says of them (reason:
+  // "packed bytes other than its directory's checksum and size").
+  bool place_mismatch = false;
 };
 // What to write instead of a place's packed bytes that fail their check (the entry's index):
 // bytes to write as a new entry (stored or deflated as the entry says), or none to fail the

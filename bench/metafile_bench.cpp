@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/test/zip_file.h"
 #include "base/zip.h"
 #include "slide-editor/metafile/drawing.h"
 #include "slide-editor/metafile/tests/record_writer.h"
@@ -36,7 +37,7 @@ const std::vector<Bytes>& corpus() {
         std::ifstream in(e.path(), std::ios::binary);
         out.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
       } else if (e.path().extension() == ".pptx") {
-        auto zip = base::ZipArchive::open_file(e.path());
+        auto zip = base::test::open_zip_file(e.path());
         if (!zip) continue;
         for (std::uint64_t i = 0; i < zip->entry_count(); ++i) {
           const auto name = zip->entry_name(i);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "base/test/zip_file.h"
 #include "base/zip.h"
 #include "slide-editor/metafile/drawing.h"
 #include "slide-editor/metafile/emfplus.h"
@@ -63,7 +64,7 @@ BENCHMARK(BM_NestedPictureReplay)->Unit(benchmark::kMillisecond);
 
 void BM_DualClearedChart(benchmark::State& state) {
   const std::filesystem::path deck = std::filesystem::path(METAFILE_BENCH_CORPUS) / "bug54570.pptx";
-  auto zip = base::ZipArchive::open_file(deck);
+  auto zip = base::test::open_zip_file(deck);
   if (!zip) {
     state.SkipWithError("shared corpus deck bug54570.pptx is absent");
     return;

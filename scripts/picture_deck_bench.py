@@ -12,6 +12,7 @@ is measured as it is. It prints per deck and tool the minimum and median ms and 
 resident memory (VmHWM, counted again from the first call on each deck) beside the file's size
 and the ms of `dd conv=fsync` copying the file. A measuring tool: standard library only."""
 import argparse
+import contextlib
 import os
 import random
 import shutil
@@ -107,38 +108,67 @@ def reset_peak(hub):
         refs.write("5")
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+def parser_of(doc):
+    """The options the picture-deck benchmarks share; a benchmark adds its own."""
+    parser = argparse.ArgumentParser(description=doc, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("binaries", nargs="+")
     parser.add_argument("--deck", default=DEFAULT_DECK)
     parser.add_argument("--decks", default="500x1,50x2")
     parser.add_argument("--reps", type=int, default=3)
     parser.add_argument("--edits", type=int, default=3)
     parser.add_argument("--core", type=int, default=3)
-    args = parser.parse_args()
+    return parser
+
+
+def picture_decks(source, specs, root):
+    """The public deck and, for each COUNTxMB of specs, its COUNT slides without and with pictures:
+    (label, path, slides) each, slides 0 for the public deck (as it is, uncounted)."""
+    decks = [("public deck", source, 0)]
+    for spec in specs.split(","):
+        count, mib = spec.split("x")
+        kind = "jpeg" if mib == "j" else "deflated" if mib.endswith("d") else "stored"
+        mib = mib.rstrip("d")
+        plain = os.path.join(root, f"plain-{spec}.pptx")
+        build_deck(source, int(count), plain)
+        pictures = os.path.join(root, f"pictures-{spec}.pptx")
+        with_pictures(plain, int(count), 0 if kind == "jpeg" else float(mib), pictures, kind)
+        what = "JPEGs deflated" if kind == "jpeg" else f"{mib} MB pictures" + (" deflated" if kind == "deflated" else "")
+        decks += [(f"{count} slides, no pictures", plain, int(count)), (f"{count} slides, {what}", pictures, int(count))]
+    return decks
+
+
+@contextlib.contextmanager
+def hubs_of(binaries, core, root):
+    """A Hub of each binary, pinned to the core, stopped at the end."""
+    hubs = [Hub(binary, core, root) for binary in binaries]
+    try:
+        yield hubs
+    finally:
+        for hub in hubs:
+            hub.stop()
+
+
+def copies_for(hubs, deck):
+    """A copy of the deck in each Hub's home, in the hubs' order."""
+    copies = []
+    for hub in hubs:
+        copy = os.path.join(hub.home, os.path.basename(deck))
+        shutil.copyfile(deck, copy)
+        copies.append(copy)
+    return copies
+
+
+def main():
+    args = parser_of(__doc__).parse_args()
     check_inputs(args.deck, args.binaries)
     root = tempfile.mkdtemp(prefix="picture-deck-bench-")
     rows = []
     try:
-        decks = [("public deck", args.deck)]
-        for spec in args.decks.split(","):
-            count, mib = spec.split("x")
-            kind = "jpeg" if mib == "j" else "deflated" if mib.endswith("d") else "stored"
-            mib = mib.rstrip("d")
-            plain = os.path.join(root, f"plain-{spec}.pptx")
-            build_deck(args.deck, int(count), plain)
-            pictures = os.path.join(root, f"pictures-{spec}.pptx")
-            with_pictures(plain, int(count), 0 if kind == "jpeg" else float(mib), pictures, kind)
-            what = "JPEGs deflated" if kind == "jpeg" else f"{mib} MB pictures" + (" deflated" if kind == "deflated" else "")
-            decks += [(f"{count} slides, no pictures", plain), (f"{count} slides, {what}", pictures)]
-        hubs = [Hub(binary, args.core, root) for binary in args.binaries]
-        try:
-            for label, deck in decks:
-                copies = []
+        decks = picture_decks(args.deck, args.decks, root)
+        with hubs_of(args.binaries, args.core, root) as hubs:
+            for label, deck, _ in decks:
+                copies = copies_for(hubs, deck)
                 for hub in hubs:
-                    copy = os.path.join(hub.home, os.path.basename(deck))
-                    shutil.copyfile(deck, copy)
-                    copies.append(copy)
                     reset_peak(hub)
                 tools = ("inspect", "charts", "update")
                 times = {(i, tool): [] for i in range(len(hubs)) for tool in tools}
@@ -170,9 +200,6 @@ def main():
                     print(f"# {label}: {hub.binary} done, peak {peak:.0f} MiB", file=sys.stderr, flush=True)
                 for copy in copies:
                     os.remove(copy)
-        finally:
-            for hub in hubs:
-                hub.stop()
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

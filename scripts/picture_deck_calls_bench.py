@@ -21,7 +21,6 @@ file is timed beside. With --renderers (pelnor-render binaries, one per BINARY, 
 order), each picture deck is also drawn by each renderer, pinned to the same core: --slide N
 (--render-slide, default the middle slide) --reps times and the whole deck once, with the
 time and the renderer's peak (ru_maxrss). A measuring tool: standard library only."""
-import argparse
 import os
 import re
 import shutil
@@ -32,21 +31,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from deck_scale_bench import DEFAULT_DECK, Hub, build_deck, check_inputs, edit_for  # noqa: E402
-from picture_deck_bench import peak_mib, reset_peak, with_pictures  # noqa: E402
+from deck_scale_bench import check_inputs, edit_for  # noqa: E402
+from picture_deck_bench import copies_for, dd_ms, hubs_of, parser_of, peak_mib, picture_decks, reset_peak  # noqa: E402
 
 CALLS = ("inspect", "inspect10", "update", "update40", "add_slide", "dry_run")
-
-
-def dd_ms(deck, root):
-    """The time of copying the file with dd conv=fsync, in ms."""
-    out = os.path.join(root, "dd-copy")
-    started = time.perf_counter()
-    subprocess.run(["dd", f"if={deck}", f"of={out}", "bs=8M", "conv=fsync"], check=True,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    ms = (time.perf_counter() - started) * 1000
-    os.remove(out)
-    return ms
 
 
 def render_run(renderer, core, deck, outdir, slide):
@@ -85,13 +73,7 @@ def call_body(tool, deck, n, edit, slides):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("binaries", nargs="+")
-    parser.add_argument("--deck", default=DEFAULT_DECK)
-    parser.add_argument("--decks", default="500x1,50x2")
-    parser.add_argument("--reps", type=int, default=3)
-    parser.add_argument("--edits", type=int, default=3)
-    parser.add_argument("--core", type=int, default=3)
+    parser = parser_of(__doc__)
     parser.add_argument("--calls", default=",".join(CALLS))
     parser.add_argument("--renderers", default="")
     parser.add_argument("--render-slide", type=int, default=0)
@@ -109,26 +91,12 @@ def main():
     root = tempfile.mkdtemp(prefix="picture-deck-bench-")
     rows, kept, renders, dds = [], [], [], []
     try:
-        decks = [("public deck", args.deck, 0)]
-        for spec in args.decks.split(","):
-            count, mib = spec.split("x")
-            plain = os.path.join(root, f"plain-{spec}.pptx")
-            build_deck(args.deck, int(count), plain)
-            pictures = os.path.join(root, f"pictures-{spec}.pptx")
-            with_pictures(plain, int(count), float(mib), pictures)
-            decks += [(f"{count} slides, no pictures", plain, int(count)),
-                      (f"{count} slides, {mib} MB pictures", pictures, int(count))]
-        hubs = [Hub(binary, args.core, root) for binary in args.binaries]
-        try:
+        decks = picture_decks(args.deck, args.decks, root)
+        with hubs_of(args.binaries, args.core, root) as hubs:
             for label, deck, slides in decks:
                 dds.append((label, dd_ms(deck, root)))
-                copies = []
-                before = []
-                for hub in hubs:
-                    copy = os.path.join(hub.home, os.path.basename(deck))
-                    shutil.copyfile(deck, copy)
-                    copies.append(copy)
-                    before.append(hub.rss_mib())
+                copies = copies_for(hubs, deck)
+                before = [hub.rss_mib() for hub in hubs]
                 times = {(i, tool): [] for i in range(len(hubs)) for tool in calls}
                 peaks = {(i, tool): 0.0 for i in range(len(hubs)) for tool in calls}
                 grown = {(i, tool): 0.0 for i in range(len(hubs)) for tool in calls}
@@ -176,9 +144,6 @@ def main():
                     shutil.rmtree(outdir, ignore_errors=True)
                 for copy in copies:
                     os.remove(copy)
-        finally:
-            for hub in hubs:
-                hub.stop()
     finally:
         shutil.rmtree(root, ignore_errors=True)
 

@@ -222,10 +222,14 @@ std::string zip_from_parts(const std::vector<std::pair<std::string, std::string>
   return zip_fixture_bytes(entries);
 }
 
-std::vector<std::pair<std::string, std::string>> zip_fixture_entries(std::string_view archive) {
-  std::vector<std::pair<std::string, std::string>> out;
+namespace {
+
+// Each central-directory record of a (not ZIP64) archive: its name, method, CRC, uncompressed
+// size and packed bytes.
+template <class Visit>
+void for_each_fixture_entry(std::string_view archive, Visit visit) {
   const auto eocd = archive.rfind(std::string_view("PK\x05\x06", 4));
-  if (eocd == std::string_view::npos) return out;
+  if (eocd == std::string_view::npos) return;
   const std::uint32_t count = get16(archive, eocd + 10);
   std::size_t at = get32(archive, eocd + 16);
   for (std::uint32_t i = 0; i < count && at + 46 <= archive.size(); ++i) {
@@ -238,10 +242,30 @@ std::vector<std::pair<std::string, std::string>> zip_fixture_entries(std::string
     const std::uint32_t local = get32(archive, at + 42);
     std::string name(archive.substr(at + 46, name_len));
     const std::size_t data_at = local + 30 + get16(archive, local + 26) + get16(archive, local + 28);
-    const std::string_view stream = archive.substr(data_at, csize);
-    out.emplace_back(std::move(name), method == 8 ? raw_inflate(stream, usize) : std::string(stream));
+    visit(std::move(name), method, get32(archive, at + 16), usize, archive.substr(data_at, csize));
     at += 46 + name_len + extra_len + comment_len;
   }
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, std::string>> zip_fixture_entries(std::string_view archive) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for_each_fixture_entry(archive, [&](std::string name, std::uint32_t method, std::uint32_t, std::uint32_t usize,
+                                      std::string_view stream) {
+    out.emplace_back(std::move(name), method == 8 ? raw_inflate(stream, usize) : std::string(stream));
+  });
+  return out;
+}
+
+std::vector<ZipFixturePacking> zip_fixture_packings(std::string_view archive) {
+  std::vector<ZipFixturePacking> out;
+  for_each_fixture_entry(archive, [&](std::string name, std::uint32_t method, std::uint32_t crc, std::uint32_t,
+                                      std::string_view stream) {
+    const auto packed_crc = static_cast<std::uint32_t>(
+        crc32(0, reinterpret_cast<const Bytef*>(stream.data()), static_cast<uInt>(stream.size())));
+    out.push_back({std::move(name), method == 8, crc, stream.size(), packed_crc});
+  });
   return out;
 }
 

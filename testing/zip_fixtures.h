@@ -55,4 +55,16 @@ std::string zip_from_parts(const std::vector<std::pair<std::string, std::string>
 // test's own reader (stored and deflated entries).
 std::vector<std::pair<std::string, std::string>> zip_fixture_entries(std::string_view archive);
 
+// How an archive packs each entry, in central-directory order, read with the test's own reader:
+// deflated or stored, the entry's CRC-32, and its packed bytes' size and CRC-32 (the same for
+// two entries packed alike).
+struct ZipFixturePacking {
+  std::string name;
+  bool deflated = false;
+  std::uint32_t crc = 0;
+  std::uint64_t packed_size = 0;
+  std::uint32_t packed_crc = 0;
+};
+std::vector<ZipFixturePacking> zip_fixture_packings(std::string_view archive);
+
 }  // namespace pelnor::testing

@@ -1,3 +1,4 @@
+#include "base/test/zip_file.h"
 #include "base/zip.h"
 
 #include <gtest/gtest.h>
@@ -5,14 +6,17 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <stop_token>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/fs.h"
@@ -300,26 +304,8 @@ std::string wordy_text(std::size_t size) {
   return out;
 }
 
-// How each entry of an archive is packed, read whole by name.
-std::vector<std::pair<std::string, base::ZipPacked>> packings(const std::string& zip) {
-  std::vector<std::pair<std::string, base::ZipPacked>> out;
-  auto archive = ZipArchive::open_bytes(zip);
-  EXPECT_TRUE(archive) << archive.error();
-  if (!archive) return out;
-  for (std::uint64_t i = 0; i < archive->entry_count(); ++i) {
-    auto entry = archive->open_entry(i);
-    EXPECT_TRUE(entry) << entry.error();
-    if (!entry) continue;
-    const auto read = entry->read_bounded_text(UINT64_MAX, true);
-    EXPECT_FALSE(read.error) << *read.error;
-    EXPECT_TRUE(read.packed) << entry->name();
-    out.emplace_back(entry->name(), read.packed.value_or(base::ZipPacked{}));
-  }
-  return out;
-}
-
-// An entry with the packing another archive held it in goes in packed the same way (the same
-// deflate stream, however well it packs), and a new entry that would pack past the ratio is
+// An entry copied from its place in another archive goes in packed the same way (the same
+// packed bytes, however well they pack), and a new entry that would pack past the ratio is
 // stored; the rest is deflated.
 TEST(Zip, PackageWriterKeepsPackingsAndStoresWhatPacksTooWell) {
   const std::string flat(1 << 20, '\0');
@@ -330,16 +316,25 @@ TEST(Zip, PackageWriterKeepsPackingsAndStoresWhatPacksTooWell) {
       ZipFixtureEntry{.name = "kept.xml", .data = text, .deflate = false},
       ZipFixtureEntry{.name = "text.xml", .data = text, .deflate = true},
   });
-  const auto read = packings(original);
+  const auto read = pelnor::testing::zip_fixture_packings(original);
   ASSERT_EQ(read.size(), 3u);
-  ASSERT_TRUE(read[0].second.deflated);
-  ASSERT_FALSE(read[1].second.deflated);
-  ASSERT_GT(flat.size() / read[0].second.deflate.size(), 100u);
+  ASSERT_TRUE(read[0].deflated);
+  ASSERT_FALSE(read[1].deflated);
+  ASSERT_GT(flat.size() / read[0].packed_size, 100u);
+  auto source = ZipArchive::open_source(base::ZipSource::of_bytes(std::make_shared<const std::string>(original)));
+  ASSERT_TRUE(source) << source.error();
+  std::vector<base::ZipEntryPlace> places;
+  for (std::uint64_t i = 0; i < 3; ++i) {
+    const auto place = source->place(i);
+    ASSERT_TRUE(place);
+    places.push_back(*place);
+  }
 
+  // (The bytes of a copied entry are not read: they stand for what it must read back as.)
   const std::vector<ZipWriteEntry> entries = {
-      {"flat.bin", flat, false, &read[0].second},  {"kept.xml", text, false, &read[1].second},
-      {"text.xml", text, true, &read[2].second},   {"new-flat.bin", flat},
-      {"new-text.xml", text},                      {"new-stored.xml", text, true},
+      {"flat.bin", flat, false, &places[0]}, {"kept.xml", text, false, &places[1]},
+      {"text.xml", text, true, &places[2]},  {"new-flat.bin", flat},
+      {"new-text.xml", text},                {"new-stored.xml", text, true},
   };
   struct Case {
     std::uint64_t max_ratio;
@@ -350,21 +345,22 @@ TEST(Zip, PackageWriterKeepsPackingsAndStoresWhatPacksTooWell) {
     SCOPED_TRACE(c.max_ratio);
     const auto written = base::zip_write_package(entries, {.max_deflate_ratio = c.max_ratio});
     ASSERT_TRUE(written) << written.error().reason;
-    const auto back = packings(*written);
+    const auto back = pelnor::testing::zip_fixture_packings(*written);
     ASSERT_EQ(back.size(), entries.size());
     auto archive = ZipArchive::open_bytes(*written);
     ASSERT_TRUE(archive) << archive.error();
     for (std::size_t i = 0; i < entries.size(); ++i) {
-      SCOPED_TRACE(back[i].first);
-      EXPECT_EQ(back[i].first, entries[i].name);
+      SCOPED_TRACE(back[i].name);
+      EXPECT_EQ(back[i].name, entries[i].name);
       EXPECT_EQ(archive->read(i).value_or("?"), entries[i].bytes);
-      EXPECT_EQ(back[i].second.deflated, c.deflated[i]);
+      EXPECT_EQ(back[i].deflated, c.deflated[i]);
       // Copied, not deflated again: this writer's own stream of the same bytes differs.
-      if (entries[i].packed && entries[i].packed->deflated) {
-        EXPECT_EQ(back[i].second.deflate, entries[i].packed->deflate);
+      if (entries[i].place) {
+        EXPECT_EQ(back[i].packed_size, read[i].packed_size);
+        EXPECT_EQ(back[i].packed_crc, read[i].packed_crc);
       }
     }
-    EXPECT_NE(back[4].second.deflate, read[2].second.deflate);
+    EXPECT_NE(back[4].packed_crc, read[2].packed_crc);
   }
 }
 
@@ -408,9 +404,9 @@ TEST(Zip, PackageWriterToAFileWritesWhatItWouldHoldAndChecksCopiedEntries) {
       for (auto& place : places) place.source = source;
     }
     const std::vector<ZipWriteEntry> entries = {
-        {"large.xml", {}, false, nullptr, &places[0]}, {"stored.bin", {}, false, nullptr, &places[1]},
-        {"caf\xc3\xa9.xml", {}, false, nullptr, &places[2]}, {"new.xml", text},
-        {"new-stored.xml", text, true}, {"flat.bin", {}, false, nullptr, &places[3]},
+        {"large.xml", {}, false, &places[0]}, {"stored.bin", {}, false, &places[1]},
+        {"caf\xc3\xa9.xml", {}, false, &places[2]}, {"new.xml", text},
+        {"new-stored.xml", text, true}, {"flat.bin", {}, false, &places[3]},
     };
     const auto in_memory = base::zip_write_package(entries);
     const int fd = ::memfd_create("package", MFD_CLOEXEC);
@@ -423,7 +419,8 @@ TEST(Zip, PackageWriterToAFileWritesWhatItWouldHoldAndChecksCopiedEntries) {
       ASSERT_FALSE(to_file);
       for (const base::ZipWriteFailure& failed : {in_memory.error(), to_file.error()}) {
         EXPECT_EQ(failed.entry, std::optional<std::size_t>(1));
-        EXPECT_EQ(failed.reason, base::kZipPlaceMismatch);
+        EXPECT_TRUE(failed.place_mismatch);
+        EXPECT_EQ(failed.reason, "packed bytes other than its directory's checksum and size");
       }
       continue;
     }
@@ -482,8 +479,8 @@ TEST(Zip, DeflatedEntriesAreCheckedOnceForTheirFile) {
   const auto archive = open(first);
   const base::ZipEntryPlace place = archive.place(0).value(), stored = archive.place(1).value();
   EXPECT_FALSE(base::zip_checked_crc(place));
-  const std::vector<ZipWriteEntry> entries = {{"a.xml", {}, false, nullptr, &place},
-                                              {"b.bin", {}, false, nullptr, &stored}};
+  const std::vector<ZipWriteEntry> entries = {{"a.xml", {}, false, &place},
+                                              {"b.bin", {}, false, &stored}};
   {
     const base::UniqueFd out(::open(second.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     ASSERT_TRUE(base::zip_write_package_to(out.get(), entries));
@@ -508,7 +505,7 @@ TEST(Zip, APlaceThatFailsItsCheckIsReplacedWhereTheWriteReachedIt) {
   auto archive = ZipArchive::open_source(base::ZipSource::of_bytes(std::make_shared<const std::string>(bytes)));
   ASSERT_TRUE(archive) << archive.error();
   const base::ZipEntryPlace place = archive->place(0).value();
-  const std::vector<ZipWriteEntry> entries = {{"first.xml", "<a/>"}, {"a.bin", {}, true, nullptr, &place}, {"last.xml", "<b/>"}};
+  const std::vector<ZipWriteEntry> entries = {{"first.xml", "<a/>"}, {"a.bin", {}, true, &place}, {"last.xml", "<b/>"}};
   std::vector<std::size_t> asked;
   const base::ZipReplacement instead = [&](std::size_t i) -> std::optional<std::string_view> {
     asked.push_back(i);
@@ -586,6 +583,103 @@ TEST(Zip, PackageWriterCountsPastThePlainEndRecordInZip64) {
   EXPECT_TRUE(archive->place(69'999));
 }
 
+// An entry past 4 GiB, copied from a sparse file of zeros through a pipe whose reader keeps only
+// the archive's first and last bytes (all between are the entry's zeros): the entry's sizes, the
+// offset of the entry after it and the directory's place are written in their ZIP64 fields, and
+// the archive rebuilt as a sparse file reads back with them.
+TEST(Zip, PackageWriterGivesSizesAndOffsetsPast4GiBTheirZip64Fields) {
+  constexpr std::uint64_t kBig = (4ull << 30) + 4096;
+  constexpr std::size_t kKept = 1 << 20;
+  pelnor::testing::TempDir dir;
+  const auto zeros_path = dir.path() / "zeros", rebuilt_path = dir.path() / "rebuilt.zip";
+  {
+    base::UniqueFd zeros(::open(zeros_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ASSERT_TRUE(zeros);
+    ASSERT_EQ(::ftruncate(zeros.get(), static_cast<off_t>(kBig)), 0);
+  }
+  // The CRC-32 of kBig zeros, from that of 4096 by doubling.
+  const std::string page(4096, '\0');
+  uLong crc = crc32(0, reinterpret_cast<const Bytef*>(page.data()), 4096);
+  uLong four_gib = crc;
+  for (std::uint64_t n = 4096; n < (4ull << 30); n *= 2) four_gib = crc32_combine64(four_gib, four_gib, n);
+  crc = crc32_combine64(four_gib, crc, 4096);
+
+  auto opened = base::open_regular_file(zeros_path);
+  ASSERT_TRUE(opened);
+  auto source = base::ZipSource::of_file(opened->release());
+  ASSERT_TRUE(source);
+  const base::ZipEntryPlace place{*source, 0, kBig, kBig, static_cast<std::uint32_t>(crc), false, std::nullopt};
+  const std::vector<ZipWriteEntry> entries = {
+      {"ppt/media/big.bin", {}, false, &place},
+      {"ppt/after.xml", "<after/>"},
+  };
+
+  int ends[2];
+  ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+  base::UniqueFd read_end(ends[0]), write_end(ends[1]);
+  ::fcntl(write_end.get(), F_SETPIPE_SZ, 1 << 20);
+  // The reader keeps the first MiB, passes the bulk of the entry's bytes to /dev/null unread, and
+  // keeps the rest.
+  std::string head, tail;
+  std::uint64_t total = 0;
+  std::thread reader([&] {
+    std::string block(kKept, '\0');
+    const auto take = [&](std::string& into, std::uint64_t most) {
+      while (most > 0) {
+        const ssize_t got = ::read(read_end.get(), block.data(), std::min<std::uint64_t>(most, block.size()));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return;
+        into.append(block.data(), static_cast<std::size_t>(got));
+        total += static_cast<std::uint64_t>(got);
+        most -= static_cast<std::uint64_t>(got);
+      }
+    };
+    take(head, kKept);
+    base::UniqueFd null(::open("/dev/null", O_WRONLY | O_CLOEXEC));
+    for (std::uint64_t left = kBig - kKept; left > 0 && null;) {
+      const ssize_t moved = ::splice(read_end.get(), nullptr, null.get(), nullptr, std::min<std::uint64_t>(left, 1 << 20), 0);
+      if (moved < 0 && errno == EINTR) continue;
+      if (moved <= 0) break;
+      total += static_cast<std::uint64_t>(moved);
+      left -= static_cast<std::uint64_t>(moved);
+    }
+    take(tail, ~std::uint64_t{0});
+  });
+  const auto written = base::zip_write_package_to(write_end.get(), entries);
+  write_end.reset();
+  reader.join();
+  ASSERT_TRUE(written) << written.error().reason;
+  ASSERT_GT(total, kBig);
+
+  {
+    base::UniqueFd rebuilt(::open(rebuilt_path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    ASSERT_TRUE(rebuilt);
+    ASSERT_EQ(::ftruncate(rebuilt.get(), static_cast<off_t>(total)), 0);
+    ASSERT_EQ(::pwrite(rebuilt.get(), head.data(), head.size(), 0), static_cast<ssize_t>(head.size()));
+    ASSERT_EQ(::pwrite(rebuilt.get(), tail.data(), tail.size(), static_cast<off_t>(total - tail.size())),
+              static_cast<ssize_t>(tail.size()));
+  }
+  EXPECT_NE(tail.find(std::string_view("PK\x06\x06", 4)), std::string::npos);  // the ZIP64 end record
+  auto again = base::open_regular_file(rebuilt_path);
+  ASSERT_TRUE(again);
+  auto rebuilt = base::ZipSource::of_file(again->release());
+  ASSERT_TRUE(rebuilt);
+  auto archive = ZipArchive::open_source(*rebuilt);
+  ASSERT_TRUE(archive) << archive.error();
+  ASSERT_EQ(archive->entry_count(), 2u);
+  const auto big = archive->place(0);
+  ASSERT_TRUE(big);
+  EXPECT_EQ(archive->entry_name(0), "ppt/media/big.bin");
+  EXPECT_EQ(big->size, kBig);
+  EXPECT_EQ(big->packed_size, kBig);
+  EXPECT_EQ(big->crc, static_cast<std::uint32_t>(crc));
+  EXPECT_EQ(big->offset, 30u + 17 + 20);  // past the local header and its ZIP64 sizes
+  const auto after = archive->place(1);
+  ASSERT_TRUE(after);
+  EXPECT_GT(after->offset, kBig);
+  EXPECT_EQ(archive->read("ppt/after.xml").value_or("?"), "<after/>");
+}
+
 TEST(Zip, TwoEntriesOfOnePartNameAreRefused) {
   const struct {
     const char* name;
@@ -638,7 +732,7 @@ TEST(Zip, AnEntryNamedOtherwiseInItsLocalHeaderIsRefused) {
   EXPECT_EQ(ZipArchive::open_bytes(zip).error(), "entry named otherwise in its local header (ppt/c.xml)");
   pelnor::testing::TempDir dir;
   std::ofstream(dir.path() / "a.zip", std::ios::binary) << zip;
-  EXPECT_EQ(ZipArchive::open_file(dir.path() / "a.zip").error(), "entry named otherwise in its local header (ppt/c.xml)");
+  EXPECT_EQ(base::test::open_zip_file(dir.path() / "a.zip").error(), "entry named otherwise in its local header (ppt/c.xml)");
 
   // The second entry's local header found by a ZIP64 offset: 0xFFFFFFFF in its central record
   // and the offset in its ZIP64 extra field.
@@ -672,11 +766,11 @@ TEST(Zip, OpensFiles) {
   pelnor::testing::TempDir dir;
   const auto path = dir.path() / "a.zip";
   std::ofstream(path, std::ios::binary) << write({{"x", "y"}});
-  auto archive = ZipArchive::open_file(path);
+  auto archive = base::test::open_zip_file(path);
   ASSERT_TRUE(archive) << archive.error();
   EXPECT_EQ(archive->read("x").value(), "y");
   const auto missing = dir.path() / "none.zip";
-  EXPECT_EQ(ZipArchive::open_file(missing).error(), "cannot open " + missing.string() + ": No such file");
+  EXPECT_EQ(base::test::open_zip_file(missing).error(), "cannot open " + missing.string() + ": No such file");
 }
 
 }  // namespace

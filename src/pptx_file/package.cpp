@@ -350,7 +350,7 @@ base::Status write_package_entries(const PptxPackage& package, const EntriesWrit
   entries.reserve(order.size());
   for (const PptxPart* p : order) {
     const base::ZipEntryPlace* place = p->place();
-    entries.push_back({p->name, place ? std::string_view() : p->view(), stored_part(p->name), nullptr, place});
+    entries.push_back({p->name, place ? std::string_view() : p->view(), stored_part(p->name), place});
   }
   // A part whose copy fails its check is read: one that holds fewer bytes than it declares is
   // then written anew with the bytes it holds; a damaged one is refused.
@@ -363,7 +363,8 @@ base::Status write_package_entries(const PptxPackage& package, const EntriesWrit
   if (zip) return {};
   const auto& failure = zip.error();
   if (!failure.entry) return base::fail("could not finish the package: " + failure.reason);
-  return base::fail(fmt::format("could not write {}: {}", order[*failure.entry]->name, failure.reason));
+  return base::fail(fmt::format("could not write {}: {}", order[*failure.entry]->name,
+                                failure.place_mismatch ? kPackedPartMismatch : std::string_view(failure.reason)));
 }
 
 }  // namespace
@@ -382,7 +383,7 @@ base::Result<std::string> pptx_package_write(const PptxPackage& package) {
 }
 
 bool pptx_write_error_is_damage(std::string_view error) {
-  return error.starts_with("could not write ") && error.ends_with(base::kZipPlaceMismatch);
+  return error.starts_with("could not write ") && error.ends_with(kPackedPartMismatch);
 }
 
 base::Status pptx_package_write_to(const PptxPackage& package, int fd) {

@@ -174,6 +174,10 @@ base::Result<std::string> pptx_package_write(const PptxPackage& package);
 // Whether an error of a package write says that a part as read is damaged in its file: its packed
 // bytes are not what the file's directory says of them ("could not write <part>: <why>").
 bool pptx_write_error_is_damage(std::string_view error);
+// Why a part as read could not be written: its packed bytes are not what the file says of them.
+inline constexpr std::string_view kPackedPartMismatch =
+    "its packed bytes do not match the checksum and size its archive gives them (the file is damaged, or changed "
+    "since it was read)";
 // The same, written into `fd` (a file open for writing, which it truncates first), so that the
 // package is never held whole. Errors as pptx_package_write.
 base::Status pptx_package_write_to(const PptxPackage& package, int fd);

@@ -93,6 +93,14 @@ class HubProcess : public ::testing::Test {
     return shown ? panel : Json(nullptr);
   }
 
+  // decks/deck.pptx in the test's home, holding `bytes`.
+  fs::path deck_in_home(const std::string& bytes) const {
+    const fs::path deck = home_.path() / "decks" / "deck.pptx";
+    fs::create_directories(deck.parent_path());
+    testing::write_bytes(deck, bytes);
+    return deck;
+  }
+
   testing::TempDir home_;
   testing::TempDir logs_;
 };
@@ -218,10 +226,8 @@ std::vector<std::string> temporaries_in(const fs::path& folder) {
 
 TEST_F(HubProcess, SighupDuringADeckWriteLetsTheWriteFinishAndEndsTheHubWithZero) {
   // (A Hub started from a terminal gets SIGHUP when the terminal closes.)
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
-  testing::write_bytes(deck, large_deck(64u << 20));
+  const fs::path deck = deck_in_home(large_deck(64u << 20));
+  const fs::path decks = deck.parent_path();
   // The session of the trying-out set-up: deck writes need one, and the Hub asks nobody about it.
   Env env = eval_env();
   env["HALVESTROM_URL"] = "http://127.0.0.1:9";
@@ -283,13 +289,25 @@ class HubStopDuringCommit : public HubProcess, public ::testing::WithParamInterf
     return "";
   }
   static bool holding(const fs::path& err) { return read_bytes(err).find("commit: holding the write") != std::string::npos; }
+  // A stop that calls a write off answers its request so, with nothing written.
+  static void expect_called_off(const e2e::HttpAnswer& answer, const fs::path& err) {
+    EXPECT_EQ(answer.status, 503) << answer.body << "\n" << read_bytes(err);
+    EXPECT_NE(answer.body.find("this write was called off before it replaced "), std::string::npos) << answer.body;
+    EXPECT_NE(answer.body.find("nothing was written"), std::string::npos) << answer.body;
+  }
+  // ... and ends the Hub with zero within its bound (five seconds; the held work alone would have
+  // taken thirty), the deck as it was and no temporary beside it.
+  static void expect_ended_untouched(e2e::HubRun& hub, std::chrono::steady_clock::time_point signalled,
+                                     const fs::path& deck, const std::string& old, const fs::path& err) {
+    EXPECT_EQ(hub.wait(30s), 0) << read_bytes(err);
+    EXPECT_LT(std::chrono::steady_clock::now() - signalled, 8s);
+    EXPECT_TRUE(read_bytes(deck) == old);
+    EXPECT_EQ(temporaries_in(deck.parent_path()), std::vector<std::string>{});
+  }
 };
 
 TEST_P(HubStopDuringCommit, TheCommitIsAnsweredWrittenAndTheHubEndsWithZero) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
-  testing::write_bytes(deck, large_deck(64u << 10));
+  const fs::path deck = deck_in_home(large_deck(64u << 10));
   const fs::path err = logs_.path() / "err.txt";
   std::optional<e2e::HubRun> hub;
   const auto api = e2e::start_hub(hub, held_env(1500ms), home_.path(), err);
@@ -318,7 +336,7 @@ TEST_P(HubStopDuringCommit, TheCommitIsAnsweredWrittenAndTheHubEndsWithZero) {
   ASSERT_TRUE(reply && reply->is_object()) << answer.body;
   EXPECT_EQ(reply->value("written", false), true) << answer.body;
   EXPECT_EQ(hub->wait(30s), 0) << read_bytes(err);
-  EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
+  EXPECT_EQ(temporaries_in(deck.parent_path()), std::vector<std::string>{});
   const std::string slide = slide_xml(deck);
   EXPECT_NE(slide.find("Written whole"), std::string::npos) << slide;
   EXPECT_EQ(slide.find("Sent too late"), std::string::npos) << slide;
@@ -334,11 +352,8 @@ using HubWriteSignals = HubStopDuringCommit;
 // A write that would outlast the stop's bound is called off before it replaces the deck, and its
 // request is answered so within the bound: the Hub ends on time and nobody is left guessing.
 TEST_F(HubWriteSignals, AStopDuringAWriteLongerThanItsBoundIsAnsweredNotWritten) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
   const std::string old = large_deck(64u << 10);
-  testing::write_bytes(deck, old);
+  const fs::path deck = deck_in_home(old);
   const fs::path err = logs_.path() / "err.txt";
   std::optional<e2e::HubRun> hub;
   const auto api = e2e::start_hub(hub, held_env(30s), home_.path(), err);
@@ -349,26 +364,17 @@ TEST_F(HubWriteSignals, AStopDuringAWriteLongerThanItsBoundIsAnsweredNotWritten)
   const auto signalled = std::chrono::steady_clock::now();
   hub->signal(SIGTERM);
   const e2e::HttpAnswer answer = commit.get();
-  EXPECT_EQ(answer.status, 503) << answer.body << "\n" << read_bytes(err);
-  EXPECT_NE(answer.body.find("the Hub is stopping; this write was called off before it replaced "), std::string::npos)
-      << answer.body;
-  EXPECT_NE(answer.body.find("nothing was written"), std::string::npos) << answer.body;
-  EXPECT_EQ(hub->wait(30s), 0) << read_bytes(err);
-  // The bound is five seconds; the held write alone would have taken thirty.
-  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 8s);
-  EXPECT_TRUE(read_bytes(deck) == old);
-  EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
+  expect_called_off(answer, err);
+  EXPECT_NE(answer.body.find("the Hub is stopping; "), std::string::npos) << answer.body;
+  expect_ended_untouched(*hub, signalled, deck, old, err);
 }
 
 // A commit still in its edits when the stop calls the writes off is answered "not written" at
 // once, as is the one that waits behind it for its turn, and neither edits on: the Hub ends within
 // the bound, the deck as it was.
 TEST_F(HubWriteSignals, AStopDuringAnUpdateWhoseWriteHasNotBegunIsAnsweredNotWrittenWithinTheBound) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
   const std::string old = large_deck(64u << 10);
-  testing::write_bytes(deck, old);
+  const fs::path deck = deck_in_home(old);
   const fs::path err = logs_.path() / "err.txt";
   Env env = held_env(0ms);
   env["HALVESTROM_TEST_EDIT_HOLD_MS"] = "30000";
@@ -384,25 +390,15 @@ TEST_F(HubWriteSignals, AStopDuringAnUpdateWhoseWriteHasNotBegunIsAnsweredNotWri
   std::this_thread::sleep_for(200ms);  // the second waits for the first's turn to end
   const auto signalled = std::chrono::steady_clock::now();
   hub->signal(SIGTERM);
-  for (auto* call : {&editing, &waiting}) {
-    const e2e::HttpAnswer answer = call->get();
-    EXPECT_EQ(answer.status, 503) << answer.body << "\n" << read_bytes(err);
-    EXPECT_NE(answer.body.find("this write was called off before it replaced "), std::string::npos) << answer.body;
-    EXPECT_NE(answer.body.find("nothing was written"), std::string::npos) << answer.body;
-  }
-  // The stop's bound is five seconds; the edits alone would have taken thirty.
+  for (auto* call : {&editing, &waiting}) expect_called_off(call->get(), err);
+  // Both are answered within the bound, before the Hub has finished ending.
   EXPECT_LT(std::chrono::steady_clock::now() - signalled, 6s);
-  EXPECT_EQ(hub->wait(30s), 0) << read_bytes(err);
-  EXPECT_LT(std::chrono::steady_clock::now() - signalled, 8s);
-  EXPECT_TRUE(read_bytes(deck) == old);
-  EXPECT_EQ(temporaries_in(decks), std::vector<std::string>{});
+  expect_ended_untouched(*hub, signalled, deck, old, err);
 }
 
 TEST_F(HubWriteSignals, SigpipeAndAClosedStderrNeitherEndTheHubNorStopItsCommit) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
-  testing::write_bytes(deck, large_deck(64u << 10));
+  const fs::path deck = deck_in_home(large_deck(64u << 10));
+  const fs::path decks = deck.parent_path();
   // The Hub's stderr is a pipe whose reader goes away (as `pelnor 2>&1 | tee hub.log` with tee ended).
   const fs::path fifo = logs_.path() / "stderr.fifo";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -426,11 +422,9 @@ TEST_F(HubWriteSignals, SigpipeAndAClosedStderrNeitherEndTheHubNorStopItsCommit)
 }
 
 TEST_F(HubWriteSignals, AWritePastTheFileSizeLimitFailsAndLeavesTheDeckWhole) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
   const std::string old = large_deck(8u << 20);
-  testing::write_bytes(deck, old);
+  const fs::path deck = deck_in_home(old);
+  const fs::path decks = deck.parent_path();
   const fs::path err = logs_.path() / "err.txt";
   // At most 4096 blocks (2 or 4 MiB, as the shell counts them) a file: the deck's new bytes exceed it.
   e2e::Child hub("/bin/sh", {"-c", "ulimit -f 4096 && exec \"$0\"", PELNOR_BINARY}, held_env(0ms), {.stderr_file = err});
@@ -505,10 +499,7 @@ class AdapterOnPipes {
 };
 
 TEST_F(HubWriteSignals, ACancelAfterTheCommitWentOutGetsTheCommitsAnswer) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
-  testing::write_bytes(deck, large_deck(64u << 10));
+  const fs::path deck = deck_in_home(large_deck(64u << 10));
   const fs::path err = logs_.path() / "err.txt";
   std::optional<e2e::HubRun> hub;
   ASSERT_TRUE(e2e::start_hub(hub, held_env(1500ms), home_.path(), err)) << read_bytes(err);
@@ -566,11 +557,9 @@ TEST_F(HubProcess, AStartRemovesWhatInterruptedWritesLeftBesideTheDecksOfRecentF
 // start of the Hub takes it back at once, though it is young and the deck is not among Recent
 // files, and leaves a temporary that is not its own.
 TEST_F(HubProcess, AStartRemovesTheTemporaryOfACommitKilledWhileItWrote) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
   const std::string old = large_deck(64u << 20);
-  testing::write_bytes(deck, old);
+  const fs::path deck = deck_in_home(old);
+  const fs::path decks = deck.parent_path();
   const fs::path foreign = decks / ".deck.pptx.halvestrom-0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp";
   testing::write_bytes(foreign, "another program's write under way");
   Env env = eval_env();
@@ -627,11 +616,9 @@ bool set_append_only(const fs::path& folder, bool on) {
 // A write whose folder refuses both its rename and the removal of its temporary fails and leaves
 // the temporary; once the folder lets files go again, the Hub takes it back while it runs.
 TEST_F(HubProcess, ATemporaryTheFolderKeptIsRemovedOnceTheFolderLetsItGo) {
-  const fs::path decks = home_.path() / "decks";
-  fs::create_directories(decks);
-  const fs::path deck = decks / "deck.pptx";
   const std::string old = large_deck(64u << 10);
-  testing::write_bytes(deck, old);
+  const fs::path deck = deck_in_home(old);
+  const fs::path decks = deck.parent_path();
   if (!set_append_only(decks, true)) GTEST_SKIP() << "no append-only folders here (file system or rights)";
   struct Unlocked {
     fs::path folder;

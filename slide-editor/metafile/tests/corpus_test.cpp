@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/test/zip_file.h"
 #include "base/zip.h"
 #include "slide-editor/metafile/drawing.h"
 #include "slide-editor/metafile/dump.h"
@@ -43,7 +44,7 @@ std::optional<std::vector<Sample>> corpus_samples() {
       std::ifstream in(f, std::ios::binary);
       out.push_back({f.filename().string(), Bytes(std::istreambuf_iterator<char>(in), {})});
     } else if (f.extension() == ".pptx") {
-      auto zip = base::ZipArchive::open_file(f);
+      auto zip = base::test::open_zip_file(f);
       if (!zip) continue;
       for (std::uint64_t i = 0; i < zip->entry_count(); ++i) {
         const auto name = zip->entry_name(i);

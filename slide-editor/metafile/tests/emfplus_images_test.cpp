@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/test/zip_file.h"
 #include "base/zip.h"
 #include "slide-editor/metafile/dump.h"
 #include "slide-editor/metafile/emfplus.h"
@@ -388,7 +389,7 @@ std::optional<std::vector<Sample>> corpus_emfs() {
       std::ifstream in(f, std::ios::binary);
       out.push_back({f.filename().string(), Bytes(std::istreambuf_iterator<char>(in), {})});
     } else if (f.extension() == ".pptx") {
-      auto zip = base::ZipArchive::open_file(f);
+      auto zip = base::test::open_zip_file(f);
       if (!zip) continue;
       for (std::uint64_t i = 0; i < zip->entry_count(); ++i) {
         const auto name = zip->entry_name(i);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/test/zip_file.h"
 #include "base/zip.h"
 #include "testing/temp_home.h"
 
@@ -32,7 +33,7 @@ inline std::map<std::string, std::string> read_deck_entries(
   std::map<std::string, std::string> out;
   base::ZipLimits limits;
   limits.max_entry_size = 96u * 1024 * 1024;
-  auto archive = base::ZipArchive::open_file(deck, limits);
+  auto archive = base::test::open_zip_file(deck, limits);
   if (!archive) return out;
   for (uint64_t i = 0; i < archive->entry_count(); ++i) {
     auto entry = archive->open_entry(i);

@@ -44,12 +44,11 @@ namespace {
 using base::json::Json;
 namespace fs = std::filesystem;
 
-// Evaluation mode only: HALVESTROM_TEST_COMMIT_HOLD_MS (milliseconds, at most a minute) holds
-// each commit's write that long just before the deck is written, after one "[mcp-editor]" line,
-// so that a test stops or cancels the Hub provably in the middle of a commit.
-std::chrono::milliseconds commit_hold() {
+// Evaluation mode only: the milliseconds (at most a minute) in the environment variable `name`,
+// zero where it is unset or not a whole number.
+std::chrono::milliseconds test_hold(const char* name) {
   if (!app::eval_home_override()) return {};
-  const char* raw = std::getenv("HALVESTROM_TEST_COMMIT_HOLD_MS");
+  const char* raw = std::getenv(name);
   if (raw == nullptr) return {};
   const std::string_view text(raw);
   unsigned ms = 0;
@@ -58,20 +57,15 @@ std::chrono::milliseconds commit_hold() {
   return std::chrono::milliseconds(std::min(ms, 60'000u));
 }
 
-// Evaluation mode only: HALVESTROM_TEST_EDIT_HOLD_MS (milliseconds, at most a minute) holds
-// each commit that long once its slide edits are applied, after one "[mcp-editor]" line, its
-// thread taken as a long edit of a large deck takes it: a stop that comes meanwhile finds the
-// write not begun.
-std::chrono::milliseconds edit_hold() {
-  if (!app::eval_home_override()) return {};
-  const char* raw = std::getenv("HALVESTROM_TEST_EDIT_HOLD_MS");
-  if (raw == nullptr) return {};
-  const std::string_view text(raw);
-  unsigned ms = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), ms);
-  if (ec != std::errc() || end != text.data() + text.size()) return {};
-  return std::chrono::milliseconds(std::min(ms, 60'000u));
-}
+// HALVESTROM_TEST_COMMIT_HOLD_MS holds each commit's write that long just before the deck is
+// written, after one "[mcp-editor]" line, so that a test stops or cancels the Hub provably in the
+// middle of a commit.
+std::chrono::milliseconds commit_hold() { return test_hold("HALVESTROM_TEST_COMMIT_HOLD_MS"); }
+
+// HALVESTROM_TEST_EDIT_HOLD_MS holds each commit that long once its slide edits are applied, after
+// one "[mcp-editor]" line, its thread taken as a long edit of a large deck takes it: a stop that
+// comes meanwhile finds the write not begun.
+std::chrono::milliseconds edit_hold() { return test_hold("HALVESTROM_TEST_EDIT_HOLD_MS"); }
 
 // The answer of a commit whose write a stop of the Hub called off before it began.
 api::ApiFailure called_off_failure(const fs::path& deck_path) {

@@ -25,6 +25,7 @@
 #include "api_fixture.h"
 #include "app/hub_runtime.h"
 #include "base/fs.h"
+#include "base/test/zip_file.h"
 #include "base/zip.h"
 #include "testing/eventually.h"
 #include "testing/files.h"
@@ -382,7 +383,7 @@ TEST_F(ApiHostileClients, FifosAreRefusedWithoutHoldingTheFileRoutes) {
   auto below = std::make_shared<std::promise<std::pair<int, std::string>>>();
   std::thread([below, fifo] {
     const auto read = base::read_file_bounded(fifo, 100);
-    const auto zip = base::ZipArchive::open_file(fifo, {});
+    const auto zip = base::test::open_zip_file(fifo, {});
     below->set_value({read ? 0 : read.error(), zip ? std::string() : zip.error()});
   }).detach();
   auto answered = below->get_future();

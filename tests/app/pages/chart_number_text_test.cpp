@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <span>
 
 #include "pages/chart_checks.h"
 #include "pages/chart_document.h"
@@ -18,13 +19,28 @@ namespace {
 
 namespace render = quarvelin::render;
 
+// A format's fields or pattern, a value, and the text it writes the value as.
+struct FormatCase {
+  const char* format;
+  double value;
+  const char* text;
+};
+
+// Each case written as it says; with `read_back`, its text read again as (about) its value.
+void expect_written(std::span<const FormatCase> cases, bool read_back) {
+  for (const FormatCase& c : cases) {
+    const ChartNumberFormat format = chart_number_format_of(Json::parse(c.format));
+    const std::string text = chart_number_text(format, c.value);
+    EXPECT_EQ(text, c.text) << c.format;
+    if (!read_back) continue;
+    const auto read = chart_number_read(format, text);
+    ASSERT_TRUE(read.has_value()) << c.format;
+    EXPECT_NEAR(*read / c.value, 1, 0.05) << c.format << " read back from " << text;
+  }
+}
+
 TEST(ChartNumberText, FieldsAndPatternsWriteTheNumberTheySay) {
-  struct Case {
-    const char* format;
-    double value;
-    const char* text;
-  };
-  const Case cases[] = {
+  const FormatCase cases[] = {
       // scale divides whatever the decimals
       {R"({"prefix":"$","decimals":1,"scale":"B"})", 11.6e9, "$11.6B"},
       {R"({"scale":"M","decimals":1})", 1240000, "1.2M"},
@@ -57,9 +73,7 @@ TEST(ChartNumberText, FieldsAndPatternsWriteTheNumberTheySay) {
       {R"({"format":"0.0b"})", 3.21e9, "3.2b"},
       {R"({"format":"0.00","prefix":"$","decimals":0})", 12.345, "12.35"},  // the pattern replaces the fields
   };
-  for (const Case& c : cases) {
-    EXPECT_EQ(chart_number_text(chart_number_format_of(Json::parse(c.format)), c.value), c.text) << c.format;
-  }
+  expect_written(cases, false);
 }
 
 TEST(ChartNumberText, PatternsThePageCannotDrawAreRefusedSayingWhy) {
@@ -134,12 +148,7 @@ TEST(ChartNumberText, LabelsAndTicksAreDrawnAsTheirFormatSays) {
 }
 
 TEST(ChartNumberText, PatternLiteralsUnitsScalesAndExponents) {
-  struct Case {
-    const char* format;
-    double value;
-    const char* text;
-  };
-  const Case cases[] = {
+  const FormatCase cases[] = {
       // quoted and backslashed text stands for itself, digits and letters included
       {R"({"format":"0.0 'kg'"})", 37, "37.0 kg"},
       {R"({"format":"0.0 \"t\""})", 37, "37.0 t"},
@@ -161,14 +170,7 @@ TEST(ChartNumberText, PatternLiteralsUnitsScalesAndExponents) {
       {R"({"format":"0.0","scale":"M"})", 2450000, "2.5M"},
       {R"({"format":"$0.0k","scale":"M"})", 2450000, "$2450.0k"},
   };
-  for (const Case& c : cases) {
-    const ChartNumberFormat format = chart_number_format_of(Json::parse(c.format));
-    const std::string text = chart_number_text(format, c.value);
-    EXPECT_EQ(text, c.text) << c.format;
-    const auto read = chart_number_read(format, text);
-    ASSERT_TRUE(read.has_value()) << c.format;
-    EXPECT_NEAR(*read / c.value, 1, 0.05) << c.format << " read back from " << text;
-  }
+  expect_written(cases, true);
   // Without a format: grouped from ten thousand, short scientific past digits alone.
   const ChartNumberFormat plain = chart_default_number_format();
   EXPECT_EQ(chart_number_text(plain, 1250000), "1,250,000");

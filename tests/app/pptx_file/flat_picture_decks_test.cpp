@@ -7,6 +7,7 @@
 #include "base/zip.h"
 #include "pptx_file/package.h"
 #include "testing/picture_decks.h"
+#include "testing/zip_fixtures.h"
 #include "tests/app/api/handlers/handlers_fixture.h"
 #include "tests/app/api/handlers/tool_calls.h"
 
@@ -23,17 +24,12 @@ class PptxPackageFlatPictureDecks : public api::handlers::ChartHandlers {
   }
   static std::string text(const Json& result) { return api::handlers::tool_result_text(result); }
   // How a deck's picture part is packed.
-  static base::ZipPacked picture_packing(const std::string& deck) {
-    auto archive = base::ZipArchive::open_bytes(deck);
-    auto index = archive ? archive->find("ppt/media/image1.bmp") : std::nullopt;
-    auto entry = index ? archive->open_entry(*index) : base::Result<base::ZipEntry>(base::fail("no picture"));
-    if (!entry) {
-      ADD_FAILURE() << entry.error();
-      return {};
+  static testing::ZipFixturePacking picture_packing(const std::string& deck) {
+    for (auto& packing : testing::zip_fixture_packings(deck)) {
+      if (packing.name == "ppt/media/image1.bmp") return packing;
     }
-    auto read = entry->read_bounded(UINT64_MAX, true);
-    EXPECT_TRUE(read.packed);
-    return read.packed.value_or(base::ZipPacked{});
+    ADD_FAILURE() << "no picture";
+    return {};
   }
 };
 
@@ -63,7 +59,8 @@ TEST_F(PptxPackageFlatPictureDecks, AreInspectedEditedAndReadBack) {
     ASSERT_TRUE(written) << written.error();
     const auto before = picture_packing(original), after = picture_packing(*written);
     EXPECT_EQ(after.deflated, stored ? false : true);
-    EXPECT_EQ(after.deflate, before.deflate);
+    EXPECT_EQ(after.packed_crc, before.packed_crc);
+    EXPECT_EQ(after.packed_size, before.packed_size);
     const auto package = pptx_package_open(*written);
     ASSERT_TRUE(package) << package.error();
     EXPECT_EQ(pptx_package_bytes(*package, "ppt/media/image1.bmp"), bmp);

@@ -226,17 +226,9 @@ TEST(PptxPackageOpenLimits, HostileDecksAreRefusedCheaply) {
 }
 
 // How each entry of an archive is packed, by name.
-std::map<std::string, base::ZipPacked> packings(const std::string& zip) {
-  std::map<std::string, base::ZipPacked> out;
-  auto archive = base::ZipArchive::open_bytes(zip);
-  EXPECT_TRUE(archive) << archive.error();
-  for (std::uint64_t i = 0; archive && i < archive->entry_count(); ++i) {
-    auto entry = archive->open_entry(i);
-    if (!entry) continue;
-    auto read = entry->read_bounded_text(UINT64_MAX, true);
-    EXPECT_TRUE(read.packed) << entry->name();
-    out[entry->name()] = read.packed.value_or(base::ZipPacked{});
-  }
+std::map<std::string, pelnor::testing::ZipFixturePacking> packings(const std::string& zip) {
+  std::map<std::string, pelnor::testing::ZipFixturePacking> out;
+  for (auto& packing : pelnor::testing::zip_fixture_packings(zip)) out[packing.name] = std::move(packing);
   return out;
 }
 
@@ -268,7 +260,7 @@ TEST(PptxPackageOpenLimits, FlatPicturesOpenAndAWrittenDeckOpensAgain) {
       ASSERT_TRUE(after.contains(name));
       if (name == "ppt/slides/slide1.xml") continue;  // written anew
       EXPECT_EQ(after.at(name).deflated, packed.deflated);
-      EXPECT_EQ(after.at(name).deflate, packed.deflate);
+      EXPECT_EQ(after.at(name).packed_crc, packed.packed_crc);
     }
     EXPECT_FALSE(after.at("ppt/media/image2.bmp").deflated);
     const auto again = pptx_package_open(*written);
@@ -527,7 +519,7 @@ TEST(PptxPackageDisk, PartsNothingReadsStayInTheFileAndAreCheckedAsTheyAreCopied
   ASSERT_TRUE(broken) << broken.error();
   const auto broken_write = pptx_package_write(*broken);
   ASSERT_FALSE(broken_write);
-  EXPECT_EQ(broken_write.error(), fmt::format("could not write {}: {}", name, base::kZipPlaceMismatch));
+  EXPECT_EQ(broken_write.error(), fmt::format("could not write {}: {}", name, kPackedPartMismatch));
   EXPECT_EQ(pptx_package_read(*broken, name).error(), fmt::format("could not read {}: CRC error", name));
   EXPECT_FALSE(pptx_package_bytes(*broken, name));
 

@@ -15,8 +15,7 @@
 #include "slides/slide_render.h"
 #include "testing/picture_decks.h"
 #include "testing/zip_fixtures.h"
-#include "tests/app/api/handlers/handlers_fixture.h"
-#include "tests/app/api/handlers/tool_calls.h"
+#include "tests/app/pptx_file/picture_deck_tools.h"
 
 namespace pelnor::pptx_file {
 namespace {
@@ -41,14 +40,6 @@ constexpr PictureDeckKind kDeckKinds[] = {
     {"70 deflated pictures of 2 MiB", 70, 2 << 20, false},
     {"280 stored pictures of 256,000 bytes", 280, 256'000, true},
 };
-
-// A sanitizer's allocator holds freed memory back, so there a process's peak says nothing of
-// what a call held.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kPeakTells = false;
-#else
-constexpr bool kPeakTells = true;
-#endif
 
 // How each entry of an archive is packed, by name: stored or deflated, its CRC, and its packed
 // bytes' size and CRC.
@@ -79,30 +70,17 @@ std::string large_picture(std::size_t k) {
 }
 std::string small_picture(std::size_t k) { return testing::unpackable_bytes(1 << 10, static_cast<std::uint32_t>(k)); }
 
-class PptxPackagePictureDeckCosts : public api::handlers::ChartHandlers {
+class PptxPackagePictureDeckCosts : public PictureDeckToolCalls {
  protected:
-  Json call(std::string name, Json arguments) {
-    return api::handlers::call_tool_pumping(std::move(name), std::move(arguments), [this] { app_->pump(5ms); });
-  }
-  static std::string text(const Json& result) { return api::handlers::tool_result_text(result); }
-  // A tool call that must succeed.
-  void call_ok(const std::string& tool, const Json& arguments) {
-    const Json result = call(tool, arguments);
-    EXPECT_EQ(result.at("isError"), false) << text(result);
-  }
   // Writes the deck of large pictures and its twin of small pictures; gives the large one's size.
   std::size_t write_decks(const PictureDeckKind& kind = kDeckKinds[0]) {
-    home_.env().set("HALVESTROM_MCP_NO_AUTOLAUNCH", "1");
     const testing::PictureDeck pngs{
         .picture = {}, .part = "ppt/media/image1.png", .content_type = "image/png", .stored = kind.stored};
     g_picture_bytes = kind.picture_bytes;
     g_pictures_pack = !kind.stored;
-    large_deck_ = testing::picture_deck_of(pngs, kind.slides, &large_picture, true);
-    EXPECT_TRUE(base::write_file_atomic(large, large_deck_));
-    EXPECT_TRUE(base::write_file_atomic(small, testing::picture_deck_of(pngs, kind.slides, &small_picture, true)));
+    large_deck_ = PictureDeckToolCalls::write_decks(pngs, kind.slides, &large_picture, &small_picture);
     return large_deck_.size();
   }
-  const std::string large = (home_.home() / "large.pptx").string(), small = (home_.home() / "small.pptx").string();
   std::string large_deck_;
 };
 

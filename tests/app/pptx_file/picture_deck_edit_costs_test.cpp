@@ -11,8 +11,7 @@
 #include "slides/slide_render.h"
 #include "testing/picture_decks.h"
 #include "testing/zip_fixtures.h"
-#include "tests/app/api/handlers/handlers_fixture.h"
-#include "tests/app/api/handlers/tool_calls.h"
+#include "tests/app/pptx_file/picture_deck_tools.h"
 
 // Its own namespace: the unity build puts this file beside the other picture-deck tests.
 namespace pelnor::pptx_file::picture_deck_edits {
@@ -24,39 +23,17 @@ using namespace std::chrono_literals;
 // 70 MiB of pictures: more than a quarter of the slide store's budget.
 constexpr std::size_t kSlides = 70;
 
-// A sanitizer's allocator holds freed memory back, so there a process's peak says nothing of
-// what a call held.
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr bool kPeakTells = false;
-#else
-constexpr bool kPeakTells = true;
-#endif
-
 // A picture of 1 MiB or 1 KiB for slide k, each its own bytes.
 std::string large_picture(std::size_t k) { return testing::unpackable_bytes(1 << 20, static_cast<std::uint32_t>(k)); }
 std::string small_picture(std::size_t k) { return testing::unpackable_bytes(1 << 10, static_cast<std::uint32_t>(k)); }
 
-class PptxPackagePictureDeckEditCosts : public api::handlers::ChartHandlers {
+class PptxPackagePictureDeckEditCosts : public PictureDeckToolCalls {
  protected:
-  Json call(std::string name, Json arguments) {
-    return api::handlers::call_tool_pumping(std::move(name), std::move(arguments), [this] { app_->pump(5ms); });
-  }
-  static std::string text(const Json& result) { return api::handlers::tool_result_text(result); }
-  // A tool call that must succeed.
-  void call_ok(const std::string& tool, const Json& arguments) {
-    const Json result = call(tool, arguments);
-    EXPECT_EQ(result.at("isError"), false) << text(result);
-  }
   // Writes the deck of large pictures and its twin of small pictures; gives the large one's size.
   std::size_t write_decks() {
-    home_.env().set("HALVESTROM_MCP_NO_AUTOLAUNCH", "1");
     const testing::PictureDeck pngs{.picture = {}, .part = "ppt/media/image1.png", .content_type = "image/png"};
-    const std::string large_deck = testing::picture_deck_of(pngs, kSlides, &large_picture, true);
-    EXPECT_TRUE(base::write_file_atomic(large, large_deck));
-    EXPECT_TRUE(base::write_file_atomic(small, testing::picture_deck_of(pngs, kSlides, &small_picture, true)));
-    return large_deck.size();
+    return PictureDeckToolCalls::write_decks(pngs, kSlides, &large_picture, &small_picture).size();
   }
-  const std::string large = (home_.home() / "large.pptx").string(), small = (home_.home() / "small.pptx").string();
 };
 
 // An edit of a quarter of the slides (a footer on each) reports them from a read of the written

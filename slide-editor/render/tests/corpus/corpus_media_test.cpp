@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "base/image.h"
+#include "base/test/zip_file.h"
 #include "base/zip.h"
 #include "slide-editor/metafile/sniff.h"
 #include "slide-editor/render/images/picture.h"
@@ -26,7 +27,7 @@ TEST(RenderCorpus, EveryPngJpegAndGifMediaItemDecodesAtItsOwnSize) {
   int decoded = 0;
   for (const auto& e : fs::directory_iterator(*corpus / "pptx-public")) {
     if (e.path().extension() != ".pptx") continue;
-    auto archive = base::ZipArchive::open_file(e.path());
+    auto archive = base::test::open_zip_file(e.path());
     if (!archive) continue;  // unreadable decks are the package reader's to report
     for (std::uint64_t i = 0; i < archive->entry_count(); ++i) {
       const auto name = archive->entry_name(i);
