@@ -241,30 +241,29 @@ std::optional<PptxXmlElement> opc_read_xml_part(const OpcPackage& package, std::
 }
 
 std::optional<std::string> opc_content_type(const OpcPackage& package, std::string_view name) {
-  if (!package.content_types_) package.content_types_ = opc_read_xml_part(package, "[Content_Types].xml");
+  if (!package.content_types_) {
+    auto& kept = package.content_types_.emplace();
+    if (const auto types = opc_read_xml_part(package, "[Content_Types].xml")) {
+      OpcPackage::ContentTypes& index = kept.emplace();
+      for (const PptxXmlNode& node : types->children) {
+        const PptxXmlElement* e = node.element();
+        if (!e) continue;
+        const bool override_ = pptx_xml_is_named(*e, "Override");
+        if (!override_ && !pptx_xml_is_named(*e, "Default")) continue;
+        const auto key = pptx_xml_attr(*e, override_ ? "PartName" : "Extension");
+        if (!key) continue;
+        const auto type = pptx_xml_attr(*e, "ContentType");
+        (override_ ? index.overrides : index.defaults)
+            .try_emplace(base::ascii_lower(*key), type ? std::optional<std::string>(*type) : std::nullopt);
+      }
+    }
+  }
   const auto& types = *package.content_types_;
   if (!types) return std::nullopt;
-  const std::string target = "/" + opc_part_key(name);
-  for (const PptxXmlNode& node : types->children) {
-    const PptxXmlElement* e = node.element();
-    if (!e || !pptx_xml_is_named(*e, "Override")) continue;
-    const auto part_name = pptx_xml_attr(*e, "PartName");
-    if (!part_name || base::ascii_lower(*part_name) != target) continue;
-    const auto type = pptx_xml_attr(*e, "ContentType");
-    if (!type) return std::nullopt;
-    return std::string(*type);
-  }
+  if (const auto it = types->overrides.find("/" + opc_part_key(name)); it != types->overrides.end()) return it->second;
   const size_t dot = name.rfind('.');
   const std::string ext = base::ascii_lower(dot == std::string_view::npos ? name : name.substr(dot + 1));
-  for (const PptxXmlNode& node : types->children) {
-    const PptxXmlElement* e = node.element();
-    if (!e || !pptx_xml_is_named(*e, "Default")) continue;
-    const auto extension = pptx_xml_attr(*e, "Extension");
-    if (!extension || base::ascii_lower(*extension) != ext) continue;
-    const auto type = pptx_xml_attr(*e, "ContentType");
-    if (!type) return std::nullopt;
-    return std::string(*type);
-  }
+  if (const auto it = types->defaults.find(ext); it != types->defaults.end()) return it->second;
   return std::nullopt;
 }
 

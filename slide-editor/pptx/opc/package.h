@@ -87,8 +87,14 @@ class OpcPackage {
   // The archive of a package opened on demand, with the entries not inflated yet.
   std::shared_ptr<opc_detail::OnDemandSource> source_;
   OpcBudgets budgets_;
-  // "[Content_Types].xml", parsed on first use and kept (none: missing or unreadable).
-  mutable std::optional<std::optional<PptxXmlElement>> content_types_;
+  // "[Content_Types].xml", read on first use into its first type for each lower-cased part name
+  // (Override, "/" leading) and extension (Default), none where the element gives no type; kept
+  // (none: missing or unreadable), so that a deck of many pictures looks each one up at once.
+  struct ContentTypes {
+    std::unordered_map<std::string, std::optional<std::string>> overrides;
+    std::unordered_map<std::string, std::optional<std::string>> defaults;
+  };
+  mutable std::optional<std::optional<ContentTypes>> content_types_;
   // Each part's relationships, parsed on first use and kept: part name as asked -> relationships.
   mutable std::unordered_map<std::string, std::vector<Relationship>> rels_;
 };

@@ -177,6 +177,8 @@ TEST(OpcPackage, ContentTypesAndXmlParts) {
       "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
       "<Default Extension=\"PNG\" ContentType=\"image/png\"/>"
       "<Override PartName=\"/ppt/slides/slide1.xml\" ContentType=\"slide-type\"/>"
+      "<Override PartName=\"/PPT/SLIDES/SLIDE1.XML\" ContentType=\"later\"/>"
+      "<Default Extension=\"png\" ContentType=\"later\"/>"
       "<Override PartName=\"ppt/slides/slide3.xml\" ContentType=\"never\"/>"
       "<Override PartName=\"/ppt/bare.xml\"/></Types>";
   OpcBudgets budgets;
@@ -193,7 +195,7 @@ TEST(OpcPackage, ContentTypesAndXmlParts) {
 
   package->set_budgets({});
   package->add("[Content_Types].xml", bytes(types));
-  EXPECT_EQ(opc_content_type(*package, "/PPT/Slides/Slide1.xml"), "slide-type");
+  EXPECT_EQ(opc_content_type(*package, "/PPT/Slides/Slide1.xml"), "slide-type");  // the first of a name
   EXPECT_EQ(opc_content_type(*package, "ppt/slides/slide2.xml"), "application/xml");
   EXPECT_EQ(opc_content_type(*package, "ppt/slides/slide3.xml"), "application/xml");  // no leading '/'
   EXPECT_EQ(opc_content_type(*package, "ppt/media/image1.PNG"), "image/png");
