@@ -34,6 +34,7 @@ void OpcPackage::add(std::string_view name, std::vector<uint8_t> bytes) {
   const std::string_view stored = strip_slashes(name);
   parts_.insert_or_assign(stored_key(stored),
                           OpcPart{std::string(stored), std::make_shared<const std::vector<uint8_t>>(std::move(bytes))});
+  ++presence_changes_;
   content_types_.reset();
   rels_.clear();
 }
@@ -160,8 +161,9 @@ base::Result<OpcPackage> opc_open_package_on_demand(std::shared_ptr<const base::
   return opc_open_package_on_demand(base::ZipArchive::open_source(std::move(source), zip_limits(budgets)), budgets);
 }
 
-bool OpcPackage::has(std::string_view name) const {
-  const std::string key = opc_part_key(name);
+bool OpcPackage::has(std::string_view name) const { return has_key(opc_part_key(name)); }
+
+bool OpcPackage::has_key(const std::string& key) const {
   return parts_.contains(key) || (source_ && source_->entries.contains(key));
 }
 
@@ -173,6 +175,8 @@ const OpcPart* OpcPackage::find(std::string_view name) const {
   if (entry == source_->entries.end()) return nullptr;
   const uint64_t index = entry->second;
   source_->entries.erase(entry);  // one attempt per entry
+  // Kept from here on when it inflates, gone when it does not.
+  ++presence_changes_;
   if (source_->archive.inflated() >= source_->archive.budget()) {
     base::logf(kTag, "pptx: decompression budget spent; skipping {}", name);
     return nullptr;

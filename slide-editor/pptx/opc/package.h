@@ -60,6 +60,10 @@ class OpcPackage {
   const OpcPart* find(std::string_view name) const;
   // Whether the archive holds an entry for the part, without inflating it.
   bool has(std::string_view name) const;
+  // The same for a name already made a part key (opc_part_key).
+  bool has_key(const std::string& key) const;
+  // Counts the changes to what has() answers: parts added, entries whose inflating failed.
+  uint64_t presence_changes() const { return presence_changes_; }
   // The parts inflated so far.
   size_t size() const { return parts_.size(); }
   // The keys of the parts inflated so far.
@@ -84,6 +88,7 @@ class OpcPackage {
   friend base::Result<OpcPackage> opc_open_package_on_demand(base::Result<base::ZipArchive> archive,
                                                              const OpcBudgets& budgets);
   mutable std::unordered_map<std::string, OpcPart> parts_;
+  mutable uint64_t presence_changes_ = 0;
   // The archive of a package opened on demand, with the entries not inflated yet.
   std::shared_ptr<opc_detail::OnDemandSource> source_;
   OpcBudgets budgets_;

@@ -56,6 +56,7 @@ void geometry_pass(model::Presentation& p, const BuildingParts& b) {
   std::vector<std::tuple<size_t, size_t, model::Geometry>> slide_entries;
   for (size_t s = 0; s < p.slides.size(); ++s) {
     const model::Slide& slide = *p.slides[s];
+    if (slide.shapes.empty()) continue;
     const auto ctx = model::color_context_for_slide(p, slide);
     if (!ctx) continue;
     for (size_t i = 0; i < slide.shapes.size(); ++i) {
@@ -86,6 +87,7 @@ void anchor_pass(const model::Presentation& p, const BuildingParts& b) {
     for (model::SlideLayout& layout : m->layouts) shape_list_visit(layout.shapes, apply);
   }
   for (const auto& s : b.slides) {
+    if (s->shapes.empty()) continue;
     model::TextAnchor anchor = model::TextAnchor::kTop;
     const model::SlideMaster* master = model::slide_master_for(p, *s);
     for (size_t i = 0; i < b.masters.size(); ++i) {

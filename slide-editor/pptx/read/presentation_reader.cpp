@@ -94,8 +94,17 @@ struct SharedParts {
   // Theme parts by key: the part parsed as theme_for_master parses it, and its context.
   std::unordered_map<std::string, std::pair<std::shared_ptr<const PptxXmlElement>, std::shared_ptr<const PartContext>>>
       themes;
-  // The presentation part's list of slides.
+  // The presentation part's list of slides, and each one's part key.
   std::optional<std::vector<SlideRef>> slide_refs;
+  std::vector<std::string> slide_keys;
+  // Whether the package holds each of them, as of the package's presence_changes() count.
+  std::vector<char> slide_present;
+  uint64_t present_as_of = 0;
+  // The last read's slide ids by part key, its nodes reused by the next read.
+  std::unordered_map<std::string, uint32_t> slide_ids;
+  // The slides listed without being read, by position: one no longer held by the read that
+  // gave it is given again by the next, with that read's id, number and layout.
+  std::vector<std::shared_ptr<model::Slide>> listed;
 };
 
 class Reader {
@@ -116,6 +125,10 @@ class Reader {
   // After a read of one slide: the parts inflated for that slide alone (its part and what its
   // shapes reached), where the presentation part, masters, layouts and themes are shared.
   const std::vector<std::string>& slide_only_parts() const { return slide_only_; }
+  // Hands the slide ids' table back to the shared parts for the next read.
+  void keep_slide_ids() {
+    if (shared_) shared_->slide_ids = std::move(ctx_.slide_ids);
+  }
 
  private:
   void read_masters(const std::vector<std::string>& masters);
@@ -137,6 +150,8 @@ class Reader {
   std::shared_ptr<const PptxXmlElement> parsed(const std::string& name);
   // The context of part `name` parsed into `root` (part_context_build).
   std::shared_ptr<const PartContext> context(const std::string& name, const PptxXmlElement& root);
+  // Whether the package holds the part of each slide of slides_ (OpcPackage::has).
+  std::vector<char> slides_present();
   // theme_for_master, its parsed part kept in `shared_` when there is one.
   model::Theme master_theme(const PartContext& master_part);
 
@@ -176,6 +191,9 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
     if (!refs) {
       read = presentation_read_slide_refs(list->children, main_part);
       refs = shared_ ? &shared_->slide_refs.emplace(std::move(read)) : &read;
+      if (shared_) {
+        for (const SlideRef& ref : *refs) shared_->slide_keys.push_back(opc_part_key(ref.target));
+      }
     }
     for (const SlideRef& ref : *refs) slides_.push_back({ref.target, ref.id, 0});
   }
@@ -208,19 +226,35 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   ctx_.keep_chart_parts = !only_slide_;
 
   // Slide ids.
+  // Reads sharing parts reuse the keys and the table of the read before; an id of 0 marks a
+  // slide this read did not find, none of which the read keeps.
+  const bool reuse = shared_ && shared_->slide_keys.size() == slides_.size();
+  if (reuse) {
+    ctx_.slide_ids = std::move(shared_->slide_ids);
+    for (auto& [key, id] : ctx_.slide_ids) id = 0;
+  }
   std::vector<SlideEntry> readable;
-  for (SlideEntry& s : slides_) {
-    const std::string key = opc_part_key(s.name);
-    const bool present = only_slide_ && key != one_.slide ? package_.has(key) : cache_.contains(key);
+  readable.reserve(slides_.size());
+  const std::vector<char> in_package = only_slide_ ? slides_present() : std::vector<char>();
+  for (size_t i = 0; i < slides_.size(); ++i) {
+    SlideEntry& s = slides_[i];
+    std::string own_key;
+    const std::string& key = reuse ? shared_->slide_keys[i] : (own_key = opc_part_key(s.name));
+    const bool present = only_slide_ && key != one_.slide ? in_package[i] != 0 : cache_.contains(key);
     if (!present) {
       base::logf(kPresentationReaderTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
       out_.skipped_slides.push_back(s.name);
       continue;
     }
     s.id = ctx_.take_id();
-    ctx_.slide_ids[key] = s.id;
-    readable.push_back(s);
+    if (const auto it = ctx_.slide_ids.find(key); it != ctx_.slide_ids.end()) {
+      it->second = s.id;
+    } else {
+      ctx_.slide_ids.emplace(key, s.id);
+    }
+    readable.push_back(std::move(s));
   }
+  if (reuse) std::erase_if(ctx_.slide_ids, [](const auto& entry) { return entry.second == 0; });
   slides_ = std::move(readable);
 
   if (const PptxXmlElement* shows = pptx_xml_child(*root, "custShowLst")) {
@@ -301,6 +335,22 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   return std::move(out_);
 }
 
+std::vector<char> Reader::slides_present() {
+  const bool reuse = shared_ && shared_->slide_keys.size() == slides_.size();
+  if (!reuse) {
+    std::vector<char> present;
+    present.reserve(slides_.size());
+    for (const SlideEntry& s : slides_) present.push_back(package_.has(s.name));
+    return present;
+  }
+  if (shared_->slide_present.size() != slides_.size() || shared_->present_as_of != package_.presence_changes()) {
+    shared_->slide_present.clear();
+    for (const std::string& key : shared_->slide_keys) shared_->slide_present.push_back(package_.has_key(key));
+    shared_->present_as_of = package_.presence_changes();
+  }
+  return shared_->slide_present;
+}
+
 std::shared_ptr<const PptxXmlElement> Reader::parsed(const std::string& name) {
   std::string key = opc_part_key(name);
   if (shared_) {
@@ -342,10 +392,11 @@ model::Theme Reader::master_theme(const PartContext& master_part) {
 Reader::OneSlide Reader::plan_one_slide(const std::vector<std::string>& masters) {
   OneSlide one;
   uint64_t n = 0;
-  for (const SlideEntry& s : slides_) {
-    if (!package_.has(s.name)) continue;
+  const std::vector<char> present = slides_present();
+  for (size_t i = 0; i < slides_.size(); ++i) {
+    if (!present[i]) continue;
     if (n++ == *only_slide_) {
-      one.slide = opc_part_key(s.name);
+      one.slide = opc_part_key(slides_[i].name);
       break;
     }
   }
@@ -470,17 +521,30 @@ void Reader::read_slides(const PartContext& presentation_part) {
   const uint32_t first_layout = p.masters.front()->layouts.front().id;
   // Each slide tree is released after its last reading (a slide may be listed twice).
   std::unordered_map<std::string, size_t> uses;
-  for (const SlideEntry& entry : slides_) ++uses[opc_part_key(entry.name)];
+  if (!only_slide_) {
+    for (const SlideEntry& entry : slides_) ++uses[opc_part_key(entry.name)];
+  }
+  p.slides.reserve(slides_.size());
+  building_.slides.reserve(slides_.size());
   uint64_t position = 0;
   for (const SlideEntry& entry : slides_) {
-    const std::string key = opc_part_key(entry.name);
-    if (only_slide_ && (position++ != *only_slide_ || !cache_.contains(key))) {
-      // Listed, not read.
-      auto slide = std::make_shared<model::Slide>();
+    const bool listed_only = only_slide_ && position++ != *only_slide_;
+    const std::string key = listed_only ? std::string() : opc_part_key(entry.name);
+    if (listed_only || (only_slide_ && !cache_.contains(key))) {
+      // Listed, not read (the numbers' table serves only whole reads).
+      std::shared_ptr<model::Slide> slide;
+      if (shared_) {
+        if (shared_->listed.size() < slides_.size()) shared_->listed.resize(slides_.size());
+        std::shared_ptr<model::Slide>& kept = shared_->listed[position - 1];
+        if (!kept || kept.use_count() != 1) kept = std::make_shared<model::Slide>();
+        slide = kept;
+      } else {
+        slide = std::make_shared<model::Slide>();
+      }
       slide->id = entry.id;
       slide->number = entry.number;
       slide->layout_id = first_layout;
-      slide_ids_by_number_[entry.number] = entry.id;
+      if (!only_slide_) slide_ids_by_number_[entry.number] = entry.id;
       building_.slides.push_back(slide);
       p.slides.push_back(std::move(slide));
       continue;
@@ -516,10 +580,10 @@ void Reader::read_slides(const PartContext& presentation_part) {
       if (auto notes = read_notes(part)) slide->notes = std::move(*notes);
       slide->comments = read_comments(part, presentation_part);
     }
-    slide_ids_by_number_[entry.number] = entry.id;
+    if (!only_slide_) slide_ids_by_number_[entry.number] = entry.id;
     building_.slides.push_back(slide);
     p.slides.push_back(std::move(slide));
-    if (--uses[key] == 0 || only_slide_) cache_.erase(key);
+    if (only_slide_ || --uses[key] == 0) cache_.erase(key);
   }
 }
 
@@ -911,6 +975,7 @@ std::expected<model::Presentation, PptxError> PptxSlideReads::read(uint64_t inde
   opened_->package.restart_inflate_budget();
   Reader reader(opened_->package, index, true, &opened_->shared);
   auto outcome = reader.run();
+  reader.keep_slide_ids();
   // What the slide alone needed goes with its presentation; the shared parts stay for the next.
   for (const std::string& key : reader.slide_only_parts()) opened_->package.release(key);
   if (!outcome) return std::unexpected(std::move(outcome).error());
