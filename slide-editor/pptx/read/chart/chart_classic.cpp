@@ -130,15 +130,22 @@ std::optional<model::Color> color_said(const PptxXmlElement& labels) {
   return rich ? chart_find_text_color(*rich, 0) : std::nullopt;
 }
 
-// The format code of a dLbls or a dLbl's numFmt that does not follow its source.
-std::optional<std::string> format_said(const PptxXmlElement& labels) {
+// The format code of a dLbls or a dLbl's numFmt that does not follow its source, empty as it
+// stands.
+std::optional<std::string> format_code_in(const PptxXmlElement& labels) {
   const PptxXmlElement* num_fmt = pptx_xml_child(labels, "numFmt");
   if (!num_fmt) return std::nullopt;
   const auto linked = pptx_xml_attr(*num_fmt, "sourceLinked");
   if (linked && *linked == "1") return std::nullopt;
   const auto code = pptx_xml_attr(*num_fmt, "formatCode");
-  if (!code || code->empty()) return std::nullopt;
+  if (!code) return std::nullopt;
   return std::string(*code);
+}
+
+// The same, none where it is empty.
+std::optional<std::string> format_said(const PptxXmlElement& labels) {
+  auto code = format_code_in(labels);
+  return code && !code->empty() ? code : std::nullopt;
 }
 
 // The labels of single points (the dLbl children of a series' dLbls), at most one per point
@@ -308,13 +315,10 @@ model::ChartSeries read_series(const PptxXmlElement& ser, const GroupInfo& group
   }
   const PptxXmlElement* values = pptx_xml_child(ser, "val");
   if (!values) values = pptx_xml_child(ser, "yVal");
+  // An empty code of the series' labels stands: it keeps the group's and the values' codes out.
   const auto label_format_of = [](const PptxXmlElement& holder) -> std::optional<std::string> {
-    const PptxXmlElement* num_fmt = pptx_xml_child_path(holder, {"dLbls", "numFmt"});
-    if (!num_fmt) return std::nullopt;
-    const auto linked = pptx_xml_attr(*num_fmt, "sourceLinked");
-    if (linked && *linked == "1") return std::nullopt;
-    const auto code = pptx_xml_attr(*num_fmt, "formatCode");
-    return code ? std::optional<std::string>(std::string(*code)) : std::nullopt;
+    const PptxXmlElement* labels = pptx_xml_child(holder, "dLbls");
+    return labels ? format_code_in(*labels) : std::nullopt;
   };
   std::optional<std::string> format = label_format_of(ser);
   if (!format) format = label_format_of(*group.element);
