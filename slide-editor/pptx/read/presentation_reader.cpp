@@ -152,6 +152,8 @@ class Reader {
   std::shared_ptr<const PartContext> context(const std::string& name, const PptxXmlElement& root);
   // Whether the package holds the part of each slide of slides_ (OpcPackage::has).
   std::vector<char> slides_present();
+  // Whether the shared parts hold a part key for each slide of slides_, in its order.
+  bool shares_slide_keys() const { return shared_ && shared_->slide_keys.size() == slides_.size(); }
   // theme_for_master, its parsed part kept in `shared_` when there is one.
   model::Theme master_theme(const PartContext& master_part);
 
@@ -228,7 +230,7 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   // Slide ids.
   // Reads sharing parts reuse the keys and the table of the read before; an id of 0 marks a
   // slide this read did not find, none of which the read keeps.
-  const bool reuse = shared_ && shared_->slide_keys.size() == slides_.size();
+  const bool reuse = shares_slide_keys();
   if (reuse) {
     ctx_.slide_ids = std::move(shared_->slide_ids);
     for (auto& [key, id] : ctx_.slide_ids) id = 0;
@@ -336,7 +338,7 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
 }
 
 std::vector<char> Reader::slides_present() {
-  const bool reuse = shared_ && shared_->slide_keys.size() == slides_.size();
+  const bool reuse = shares_slide_keys();
   if (!reuse) {
     std::vector<char> present;
     present.reserve(slides_.size());
