@@ -595,25 +595,33 @@ bool remove_if_old_regular_file(int dir_fd, const char* name, std::chrono::secon
   return ::unlinkat(dir_fd, name, 0) == 0;
 }
 
-// Removes the entries of the folder `dir_fd` that `wanted` picks and remove_if_old_regular_file
-// allows.
+// The names of the entries of the folder `dir_fd` that may be regular files and that `wanted`
+// picks (given the folder's longest name); none when the folder cannot be listed.
 template <class Wanted>
-std::size_t remove_temporaries_in(int dir_fd, std::chrono::seconds min_age, Wanted&& wanted) {
+std::vector<std::string> files_picked_in(int dir_fd, Wanted&& wanted) {
+  std::vector<std::string> picked;
   const int listing_fd = ::openat(dir_fd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing_fd < 0) return 0;
+  if (listing_fd < 0) return picked;
   DIR* listing = ::fdopendir(listing_fd);
   if (listing == nullptr) {
     ::close(listing_fd);
-    return 0;
+    return picked;
   }
   const std::size_t name_max = name_max_of(::fpathconf(dir_fd, _PC_NAME_MAX));
-  std::vector<std::string> picked;
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
     if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
     if (wanted(name, name_max)) picked.emplace_back(name);
   }
   ::closedir(listing);
+  return picked;
+}
+
+// Removes the entries of the folder `dir_fd` that `wanted` picks and remove_if_old_regular_file
+// allows.
+template <class Wanted>
+std::size_t remove_temporaries_in(int dir_fd, std::chrono::seconds min_age, Wanted&& wanted) {
+  const std::vector<std::string> picked = files_picked_in(dir_fd, std::forward<Wanted>(wanted));
   std::size_t removed = 0;
   for (const std::string& name : picked) {
     if (remove_if_old_regular_file(dir_fd, name.c_str(), min_age)) ++removed;
@@ -642,23 +650,12 @@ MarkedTemporaries remove_marked_temporaries_of(const fs::path& file, std::string
   if (!is_temporary_mark(mark) || name.empty() || name == "." || name == "..") return out;
   const UniqueFd dir_fd = open_folder(file.parent_path());
   if (!dir_fd) return out;
-  const int listing_fd = ::openat(dir_fd.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing_fd < 0) return out;
-  DIR* listing = ::fdopendir(listing_fd);
-  if (listing == nullptr) {
-    ::close(listing_fd);
-    return out;
-  }
   const std::size_t name_max = name_max_of(::fpathconf(dir_fd.get(), _PC_NAME_MAX));
   const std::string stem = temporary_name(name, std::string(kAtomicSuffixSize, 'x'), name_max);
   const std::string marked = stem.substr(0, stem.size() - kAtomicSuffixSize) + ".halvestrom-" + std::string(mark);
-  std::vector<std::string> picked;
-  while (const dirent* entry = ::readdir(listing)) {
-    const std::string_view candidate = entry->d_name;
-    if (entry->d_type != DT_REG && entry->d_type != DT_UNKNOWN) continue;
-    if (candidate.starts_with(marked) && is_temporary_of(candidate, name, name_max)) picked.emplace_back(candidate);
-  }
-  ::closedir(listing);
+  const std::vector<std::string> picked = files_picked_in(dir_fd.get(), [&](std::string_view candidate, std::size_t) {
+    return candidate.starts_with(marked) && is_temporary_of(candidate, name, name_max);
+  });
   for (const std::string& candidate : picked) {
     struct stat st {};
     if (::fstatat(dir_fd.get(), candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;

@@ -449,14 +449,17 @@ void note_checked(const ZipEntryPlace& place, std::uint32_t packed_crc) {
   }
 }
 
-}  // namespace
-
-std::uint64_t zip_archive_end(const ZipSource& source) {
-  return archive_end(source.size(), [&](std::uint64_t offset, std::size_t n, std::string& out) {
+// Reads of a source, which it must outlive.
+ByteReader reader_of(const ZipSource& source) {
+  return [&source](std::uint64_t offset, std::size_t n, std::string& out) {
     out.resize(n);
     return source.read(offset, n, out.data());
-  });
+  };
 }
+
+}  // namespace
+
+std::uint64_t zip_archive_end(const ZipSource& source) { return archive_end(source.size(), reader_of(source)); }
 
 std::optional<std::uint32_t> zip_checked_crc(const ZipEntryPlace& place) {
   if (!place.source) return std::nullopt;
@@ -544,10 +547,7 @@ Result<ZipArchive> ZipArchive::open_source(std::shared_ptr<const ZipSource> sour
   zip_error_init(&error);
   zip_t* archive = nullptr;
   const ZipSource& whole = *source;
-  const ByteReader read_source = [&](std::uint64_t offset, std::size_t n, std::string& out) {
-    out.resize(n);
-    return whole.read(offset, n, out.data());
-  };
+  const ByteReader read_source = reader_of(whole);
   // Bytes past the archive's own end (another archive's tail) are left out of what the library reads.
   const std::uint64_t end = archive_end(whole.size(), read_source);
   if (source->bytes_) {

@@ -4,6 +4,8 @@
 #include <functional>
 #include <utility>
 
+#include "base/text.h"
+
 namespace pelnor::slides {
 
 namespace {
@@ -101,9 +103,7 @@ std::optional<std::vector<ByteSpan>> pptx_large_entry_data(std::uint64_t size, c
   bool readable = true;
   const auto markup = [](std::string_view name) {
     const auto ends = [&](std::string_view suffix) {
-      return name.size() >= suffix.size() &&
-             std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                        [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
+      return name.size() >= suffix.size() && base::equals_ignore_ascii_case(name.substr(name.size() - suffix.size()), suffix);
     };
     return ends(".xml") || ends(".rels");
   };
