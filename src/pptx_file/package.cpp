@@ -191,7 +191,10 @@ base::Result<PptxPackage> open_source(std::shared_ptr<const base::ZipSource> sou
     if (limits.stop.stop_requested()) return base::fail("the package read was stopped");
     auto place = zip->place(i);
     std::optional<std::string> listed = place ? zip->entry_name(i) : std::nullopt;
-    if (place && (place->size > kReadAtOpen || (in_file && listed && !markup_part(*listed)))) {
+    // The presentation part is read at open whatever its size: every call reads it, and a deck
+    // whose presentation part cannot be read is refused here rather than by each call after.
+    const bool presentation = listed && *listed == kPresentation;
+    if (place && !presentation && (place->size > kReadAtOpen || (in_file && listed && !markup_part(*listed)))) {
       if (!listed) return base::fail(fmt::format("unreadable zip entry: entry {} has no name", i));
       if (listed->ends_with('/') || listed->ends_with('\\')) continue;
       // What a part declares bounds what its read inflates, so the limits hold unread.
