@@ -41,8 +41,9 @@ constexpr size_t kMaxFontFace = 32u << 20;
 PptxError not_pptx(std::string message) { return PptxError{PptxErrorKind::NotPptx, std::move(message)}; }
 
 
+// A listed slide: its part's name points into the list of slide references the read holds.
 struct SlideEntry {
-  std::string name;
+  std::string_view name;
   uint32_t number = 0;
   uint32_t id = 0;
 };
@@ -150,8 +151,9 @@ class Reader {
   std::shared_ptr<const PptxXmlElement> parsed(const std::string& name);
   // The context of part `name` parsed into `root` (part_context_build).
   std::shared_ptr<const PartContext> context(const std::string& name, const PptxXmlElement& root);
-  // Whether the package holds the part of each slide of slides_ (OpcPackage::has).
-  std::vector<char> slides_present();
+  // Whether the package holds the part of each slide of slides_ (OpcPackage::has); kept in the
+  // shared parts when there are some, else in the reader.
+  const std::vector<char>& slides_present();
   // Whether the shared parts hold a part key for each slide of slides_, in its order.
   bool shares_slide_keys() const { return shared_ && shared_->slide_keys.size() == slides_.size(); }
   // theme_for_master, its parsed part kept in `shared_` when there is one.
@@ -165,7 +167,9 @@ class Reader {
   PartCache cache_;
   ReadContext ctx_;
   ReadOutcome out_;
+  std::vector<SlideRef> own_refs_;  // the slide list, when no shared parts keep it
   std::vector<SlideEntry> slides_;
+  std::vector<char> present_;  // slides_present of a read without shared parts
   std::unordered_map<std::string, uint32_t> layout_ids_;
   std::unordered_map<uint32_t, uint32_t> slide_ids_by_number_;
   BuildingParts building_;  // the masters and slides above, changeable until the read ends
@@ -188,11 +192,10 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   std::vector<std::string> masters = id_list_targets(*root, "sldMasterIdLst", "sldMasterId", main_part);
   if (masters.empty()) rels_targets_by_type(main_part.rels(), "slideMaster", masters);
   if (const PptxXmlElement* list = pptx_xml_child(*root, "sldIdLst")) {
-    std::vector<SlideRef> read;
     const std::vector<SlideRef>* refs = shared_ && shared_->slide_refs ? &*shared_->slide_refs : nullptr;
     if (!refs) {
-      read = presentation_read_slide_refs(list->children, main_part);
-      refs = shared_ ? &shared_->slide_refs.emplace(std::move(read)) : &read;
+      std::vector<SlideRef> read = presentation_read_slide_refs(list->children, main_part);
+      refs = shared_ ? &shared_->slide_refs.emplace(std::move(read)) : &(own_refs_ = std::move(read));
       if (shared_) {
         for (const SlideRef& ref : *refs) shared_->slide_keys.push_back(opc_part_key(ref.target));
       }
@@ -212,7 +215,7 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
     for (const std::string& master : masters) {
       rels_targets_by_type(opc_read_part_rels(package_, master), "slideLayout", names);
     }
-    for (const SlideEntry& s : slides_) names.push_back(s.name);
+    for (const SlideEntry& s : slides_) names.emplace_back(s.name);
   }
   uint32_t largest = 0;
   for (const std::string& name : names) {
@@ -237,7 +240,8 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   }
   std::vector<SlideEntry> readable;
   readable.reserve(slides_.size());
-  const std::vector<char> in_package = only_slide_ ? slides_present() : std::vector<char>();
+  static const std::vector<char> kNone;
+  const std::vector<char>& in_package = only_slide_ ? slides_present() : kNone;
   for (size_t i = 0; i < slides_.size(); ++i) {
     SlideEntry& s = slides_[i];
     std::string own_key;
@@ -245,7 +249,7 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
     const bool present = only_slide_ && key != one_.slide ? in_package[i] != 0 : cache_.contains(key);
     if (!present) {
       base::logf(kPresentationReaderTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
-      out_.skipped_slides.push_back(s.name);
+      out_.skipped_slides.emplace_back(s.name);
       continue;
     }
     s.id = ctx_.take_id();
@@ -314,12 +318,10 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   }
   read_masters(masters);
   if (only_slide_) {
-    const std::vector<std::string> before = package_.part_keys();
-    const std::unordered_set<std::string> shared(before.begin(), before.end());
+    // The parts inflated from here on are the slide's alone: the masters and layouts were read.
+    package_.note_inflated();
     read_slides(main_part);
-    for (std::string& key : package_.part_keys()) {
-      if (!shared.contains(key)) slide_only_.push_back(std::move(key));
-    }
+    slide_only_ = package_.take_inflated();
     if (!one_.slide.empty()) {
       slide_only_.push_back(one_.slide);
       slide_only_.push_back(opc_part_key(opc_rels_part_name(one_.slide)));
@@ -337,13 +339,13 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   return std::move(out_);
 }
 
-std::vector<char> Reader::slides_present() {
+const std::vector<char>& Reader::slides_present() {
   const bool reuse = shares_slide_keys();
   if (!reuse) {
-    std::vector<char> present;
-    present.reserve(slides_.size());
-    for (const SlideEntry& s : slides_) present.push_back(package_.has(s.name));
-    return present;
+    present_.clear();
+    present_.reserve(slides_.size());
+    for (const SlideEntry& s : slides_) present_.push_back(package_.has(s.name));
+    return present_;
   }
   if (shared_->slide_present.size() != slides_.size() || shared_->present_as_of != package_.presence_changes()) {
     shared_->slide_present.clear();
@@ -394,7 +396,7 @@ model::Theme Reader::master_theme(const PartContext& master_part) {
 Reader::OneSlide Reader::plan_one_slide(const std::vector<std::string>& masters) {
   OneSlide one;
   uint64_t n = 0;
-  const std::vector<char> present = slides_present();
+  const std::vector<char>& present = slides_present();
   for (size_t i = 0; i < slides_.size(); ++i) {
     if (!present[i]) continue;
     if (n++ == *only_slide_) {
