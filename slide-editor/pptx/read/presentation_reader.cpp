@@ -95,6 +95,9 @@ struct SharedParts {
   // Theme parts by key: the part parsed as theme_for_master parses it, and its context.
   std::unordered_map<std::string, std::pair<std::shared_ptr<const PptxXmlElement>, std::shared_ptr<const PartContext>>>
       themes;
+  // The themes read from them that took no id and registered no media: such a read gives the same
+  // theme to every slide's read, as every read reaches its master's theme in the same state.
+  std::unordered_map<std::string, model::Theme> theme_models;
   // The presentation part's list of slides, and each one's part key.
   std::optional<std::vector<SlideRef>> slide_refs;
   std::vector<std::string> slide_keys;
@@ -390,7 +393,12 @@ model::Theme Reader::master_theme(const PartContext& master_part) {
     auto part = std::make_shared<const PartContext>(part_context_build(package_, rel->resolved, *tree));
     it = shared_->themes.emplace(key, std::pair{std::move(tree), std::move(part)}).first;
   }
-  return theme_read(ctx_, *it->second.second, *it->second.first);
+  if (const auto read = shared_->theme_models.find(key); read != shared_->theme_models.end()) return read->second;
+  const size_t media = ctx_.media.size();
+  const uint32_t next_id = ctx_.next_id;
+  model::Theme theme = theme_read(ctx_, *it->second.second, *it->second.first);
+  if (ctx_.media.size() == media && ctx_.next_id == next_id) shared_->theme_models.emplace(key, theme);
+  return theme;
 }
 
 Reader::OneSlide Reader::plan_one_slide(const std::vector<std::string>& masters) {
