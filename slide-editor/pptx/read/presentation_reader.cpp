@@ -106,6 +106,12 @@ struct SharedParts {
   uint64_t present_as_of = 0;
   // The last read's slide ids by part key, its nodes reused by the next read.
   std::unordered_map<std::string, uint32_t> slide_ids;
+  // When `slots_ready`, the id in slide_ids of each listed slide the package held as of
+  // `slots_as_of` (null for one it did not), so that a read which finds the same slides sets
+  // their ids without looking each key up.
+  std::vector<uint32_t*> id_slots;
+  uint64_t slots_as_of = 0;
+  bool slots_ready = false;
   // The slides listed without being read, by position: one no longer held by the read that
   // gave it is given again by the next, with that read's id, number and layout.
   std::vector<std::shared_ptr<model::Slide>> listed;
@@ -129,9 +135,11 @@ class Reader {
   // After a read of one slide: the parts inflated for that slide alone (its part and what its
   // shapes reached), where the presentation part, masters, layouts and themes are shared.
   const std::vector<std::string>& slide_only_parts() const { return slide_only_; }
-  // Hands the slide ids' table back to the shared parts for the next read.
+  // Hands the slide ids' table back to the shared parts for the next read, when this read took it.
   void keep_slide_ids() {
-    if (shared_) shared_->slide_ids = std::move(ctx_.slide_ids);
+    if (!shared_ || !took_slide_ids_) return;
+    shared_->slide_ids = std::move(ctx_.slide_ids);
+    shared_->slots_ready = slots_built_;
   }
 
  private:
@@ -166,6 +174,8 @@ class Reader {
   std::optional<uint64_t> only_slide_;
   std::vector<std::string> slide_only_;
   SharedParts* shared_ = nullptr;
+  bool took_slide_ids_ = false;  // the shared slide ids' table is this read's until keep_slide_ids
+  bool slots_built_ = false;     // the shared id slots point into that table
   OneSlide one_;
   PartCache cache_;
   ReadContext ctx_;
@@ -237,15 +247,40 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   // Reads sharing parts reuse the keys and the table of the read before; an id of 0 marks a
   // slide this read did not find, none of which the read keeps.
   const bool reuse = shares_slide_keys();
+  static const std::vector<char> kNone;
+  const std::vector<char>& in_package = only_slide_ ? slides_present() : kNone;
+  // With the slide's own part read, each slide is present where the package holds its part.
+  const bool as_held = reuse && only_slide_ && !one_.slide.empty() && cache_.contains(one_.slide);
+  // The slots of the read before serve when the package holds the same slides.
+  const bool by_slots = as_held && shared_->slots_ready && shared_->slots_as_of == shared_->present_as_of &&
+                        shared_->id_slots.size() == slides_.size();
   if (reuse) {
     ctx_.slide_ids = std::move(shared_->slide_ids);
-    for (auto& [key, id] : ctx_.slide_ids) id = 0;
+    took_slide_ids_ = true;
+    shared_->slots_ready = false;  // until the table comes back
+    if (!by_slots) {
+      for (auto& [key, id] : ctx_.slide_ids) id = 0;
+    }
   }
   std::vector<SlideEntry> readable;
   readable.reserve(slides_.size());
-  static const std::vector<char> kNone;
-  const std::vector<char>& in_package = only_slide_ ? slides_present() : kNone;
-  for (size_t i = 0; i < slides_.size(); ++i) {
+  if (by_slots) {
+    for (size_t i = 0; i < slides_.size(); ++i) {
+      SlideEntry& s = slides_[i];
+      if (!in_package[i]) {
+        base::logf(kPresentationReaderTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
+        out_.skipped_slides.emplace_back(s.name);
+        continue;
+      }
+      s.id = ctx_.take_id();
+      *shared_->id_slots[i] = s.id;
+      readable.push_back(s);
+    }
+    slots_built_ = true;
+  }
+  std::vector<uint32_t*> slots;
+  if (as_held && !by_slots) slots.assign(slides_.size(), nullptr);
+  for (size_t i = 0; i < slides_.size() && !by_slots; ++i) {
     SlideEntry& s = slides_[i];
     std::string own_key;
     const std::string& key = reuse ? shared_->slide_keys[i] : (own_key = opc_part_key(s.name));
@@ -256,14 +291,23 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
       continue;
     }
     s.id = ctx_.take_id();
+    uint32_t* slot = nullptr;
     if (const auto it = ctx_.slide_ids.find(key); it != ctx_.slide_ids.end()) {
       it->second = s.id;
+      slot = &it->second;
     } else {
-      ctx_.slide_ids.emplace(key, s.id);
+      slot = &ctx_.slide_ids.emplace(key, s.id).first->second;
     }
+    if (!slots.empty()) slots[i] = slot;
     readable.push_back(std::move(s));
   }
-  if (reuse) std::erase_if(ctx_.slide_ids, [](const auto& entry) { return entry.second == 0; });
+  if (reuse && !by_slots) std::erase_if(ctx_.slide_ids, [](const auto& entry) { return entry.second == 0; });
+  if (!slots.empty()) {
+    // The entries erased were of slides not found; the slots point at those kept.
+    shared_->id_slots = std::move(slots);
+    shared_->slots_as_of = shared_->present_as_of;
+    slots_built_ = true;
+  }
   slides_ = std::move(readable);
 
   if (const PptxXmlElement* shows = pptx_xml_child(*root, "custShowLst")) {
