@@ -295,7 +295,7 @@ std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested,
   // kept, except that a secret is never widened.
   const mode_t mode = options.owner_only ? 0600 : 0644;
   // What interrupted writes of this file left is removed first, also to free its room.
-  remove_orphaned_temporaries_of(path, kTemporaryLeftoverAge);
+  if (options.sweep_leftovers) remove_orphaned_temporaries_of(path, kTemporaryLeftoverAge);
   std::string unique = uuid_v4_of(name_random_bytes(16));
   if (is_temporary_mark(options.temporary_mark)) unique.replace(0, options.temporary_mark.size(), options.temporary_mark);
   const fs::path tmp = dir / temporary_name(name.native(), ".halvestrom-" + unique + ".tmp",
@@ -641,6 +641,20 @@ std::size_t remove_temporaries_of_in(int dir_fd, std::string_view name, std::chr
 }
 
 }  // namespace
+
+std::size_t remove_orphaned_temporaries_of_names(const fs::path& folder, std::span<const std::string> names,
+                                                 std::chrono::seconds min_age) {
+  if (names.empty()) return 0;
+  const UniqueFd dir_fd = open_folder(folder);
+  if (!dir_fd) return 0;
+  return remove_temporaries_in(dir_fd.get(), min_age, [&](std::string_view candidate, std::size_t name_max) {
+    // Most entries are no temporary at all: only those are matched against every name.
+    if (!is_temporary_name(candidate)) return false;
+    return std::ranges::any_of(names, [&](const std::string& name) {
+      return !name.empty() && name != "." && name != ".." && is_temporary_of(candidate, name, name_max);
+    });
+  });
+}
 
 MarkedTemporaries remove_marked_temporaries_of(const fs::path& file, std::string_view mark,
                                                std::chrono::system_clock::time_point written_before) {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,11 @@ struct WriteOptions {
   // a writer knows its own temporaries again (remove_marked_temporaries_of); anything else is
   // not used.
   std::string_view temporary_mark = {};
+  // Remove what interrupted writes of this file left beside it before writing (a listing of the
+  // folder). A writer of many files into one folder of its own sweeps it once itself
+  // (remove_orphaned_temporaries) and writes with this off, so that each write does not list
+  // every file written before it.
+  bool sweep_leftovers = true;
 };
 
 // Writes through a temporary file ".<name>.halvestrom-<uuid>.tmp" beside the target (the name
@@ -87,7 +93,7 @@ struct WriteOptions {
 // permission bits (a secret stays 0600), rename over the target, fsync of the folder (unless not
 // `durable`). Readers see the old or the new content, never a mix; the temporary file is removed
 // on every failure, and what interrupted writes of the same file left beside it is removed
-// before (remove_orphaned_temporaries_of). Errors, all naming the target, never the temporary:
+// before (remove_orphaned_temporaries_of; not with sweep_leftovers off). Errors, all naming the target, never the temporary:
 // "the file has no parent directory", "the path has no file name", "could not create <path>:
 // <reason>", "could not write <path>: <reason>", "could not flush <path>: <reason>", "could not
 // replace <path>: <reason>", and with create_parents "cannot create <folder>: <reason>".
@@ -191,6 +197,12 @@ std::size_t remove_orphaned_temporaries(const std::filesystem::path& folder,
 // write_file_atomic and create_new_file of a file does this first.
 std::size_t remove_orphaned_temporaries_of(const std::filesystem::path& file,
                                            std::chrono::seconds min_age = kTemporaryLeftoverAge);
+
+// The same for the temporaries of each file of `folder` named in `names` (plain names), from one
+// listing of the folder: a writer of many files that writes them with sweep_leftovers off.
+std::size_t remove_orphaned_temporaries_of_names(const std::filesystem::path& folder,
+                                                 std::span<const std::string> names,
+                                                 std::chrono::seconds min_age = kTemporaryLeftoverAge);
 
 // Removes the temporaries that atomic writes of `file` made with the WriteOptions::temporary_mark
 // `mark` (regular files only) last written before `written_before`, whatever their age: a writer

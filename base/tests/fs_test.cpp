@@ -456,6 +456,41 @@ TEST(FsOrphanedTemporaries, TheNextWriteOfAFileRemovesWhatInterruptedWritesOfTha
   EXPECT_TRUE(fs::exists(dir / (".deck.pptx.halvestrom-1b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp")));
 }
 
+TEST(FsOrphanedTemporaries, AWriterOfManyFilesSweepsTheirLeftoversOnceAndItsWritesThenSkipIt) {
+  pelnor::testing::TempDir tmp;
+  const fs::path dir = tmp.path();
+  const std::string uuid = "0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65";
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  const struct {
+    std::string name;
+    bool old;
+    bool removed;
+  } cases[] = {
+      {".slide-001.png.halvestrom-" + uuid + ".tmp", true, true},
+      {".slide-002.png.tmp-0123456789ab", true, true},
+      {".slide-002.png.halvestrom-1b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp", false, false},  // maybe still written
+      {".notes.txt.halvestrom-" + uuid + ".tmp", true, false},                                // a file not named
+      {".slide-003.png.halvestrom-" + uuid + ".tmp", true, false},
+      {"slide-001.png", true, false},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(dir / c.name) << "x";
+    if (c.old) fs::last_write_time(dir / c.name, old);
+  }
+  const std::vector<std::string> names = {"slide-001.png", "slide-002.png", "", ".."};
+  EXPECT_EQ(base::remove_orphaned_temporaries_of_names(dir, names), 2u);
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
+  EXPECT_EQ(base::remove_orphaned_temporaries_of_names(dir / "missing", names), 0u);
+
+  // A write with the sweep off leaves what an interrupted write of its file left; by default it goes.
+  const fs::path leftover = dir / (".slide-003.png.halvestrom-" + uuid + ".tmp");
+  ASSERT_TRUE(base::write_file_atomic(dir / "slide-003.png", "png", {.durable = false, .sweep_leftovers = false}));
+  EXPECT_TRUE(fs::exists(leftover));
+  EXPECT_EQ(base::read_file(dir / "slide-003.png", 100).value(), "png");
+  ASSERT_TRUE(base::write_file_atomic(dir / "slide-003.png", "png 2"));
+  EXPECT_FALSE(fs::exists(leftover));
+}
+
 TEST(FsOrphanedTemporaries, AWriterTakesBackTheTemporariesOfItsMarkWhateverTheirAge) {
   pelnor::testing::TempDir tmp;
   const fs::path dir = tmp.path();

@@ -41,15 +41,14 @@ base::Result<std::string> draw_slide(SlideStore& store, const DeckRevision& deck
 }
 
 // Draws slide `slide_id` of the deck, whose slide ids in order are `ids`, from a read of what it
-// needs into `path`.
-base::Result<std::string> draw_slide_alone(SlideStore& store, const std::shared_ptr<const base::ZipSource>& deck,
-                                           std::string_view revision, const std::vector<std::uint32_t>& ids,
-                                           std::uint32_t slide_id, const std::filesystem::path& path,
-                                           std::string_view key_chunk) {
+// needs through `reads` into `path`.
+base::Result<std::string> draw_slide_alone(SlideStore& store, SlideReads& reads, std::string_view revision,
+                                           const std::vector<std::uint32_t>& ids, std::uint32_t slide_id,
+                                           const std::filesystem::path& path, std::string_view key_chunk) {
   const auto slide = std::ranges::find(ids, slide_id);
   if (slide == ids.end()) return base::fail(no_slide_text(slide_id));
   const auto index = static_cast<std::uint64_t>(slide - ids.begin());
-  return write_picture(BASE_TRY(store.render_one(deck, revision, index, kDeckThumbnailWidth)), path, key_chunk);
+  return write_picture(BASE_TRY(store.render_one(reads, revision, index, kDeckThumbnailWidth)), path, key_chunk);
 }
 
 }  // namespace
@@ -63,6 +62,8 @@ base::Result<std::vector<base::Result<std::string>>> deck_slide_thumbnails(std::
   // of its slides in order for drawing it a slide at a time.
   DeckRevisionPtr loaded;
   std::optional<std::vector<std::uint32_t>> slide_by_slide;
+  // The slides drawn a slide at a time share one opening of the deck and the parts they share.
+  SlideReads reads = store.slide_reads(deck);
   const auto choose = [&]() -> base::Status {
     if (loaded || slide_by_slide || (loaded = store.find(revision))) return {};
     if (text_read_suits(*deck)) {
@@ -94,7 +95,7 @@ base::Result<std::vector<base::Result<std::string>>> deck_slide_thumbnails(std::
       files.push_back(path->string());
     } else {
       BASE_TRY_VOID(choose());
-      files.push_back(slide_by_slide ? draw_slide_alone(store, deck, revision, *slide_by_slide, id, *path, key_chunk)
+      files.push_back(slide_by_slide ? draw_slide_alone(store, reads, revision, *slide_by_slide, id, *path, key_chunk)
                                      : draw_slide(store, *loaded, id, *path, key_chunk));
     }
     if (files.back()) templates::deck_thumbs_prune(path->parent_path(), page, *path);

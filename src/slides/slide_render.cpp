@@ -1,6 +1,7 @@
 #include "slides/slide_render.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "app/hub_runtime.h"
 #include "base/async.h"
@@ -25,6 +26,28 @@ SlideStoreSeams SlideStoreSeams::standard() {
   };
   seams.read_slide_from = [](std::shared_ptr<const base::ZipSource> source, std::uint64_t index) {
     return quarvelin::pptx::pptx_read_presentation_slide(std::move(source), index);
+  };
+  seams.open_slide_reads = [](std::shared_ptr<const base::ZipSource> source) {
+    // Opened on the first read; a read that stops by an exception drops the opening, so that the
+    // next read starts afresh rather than from what it left half done.
+    struct Opened {
+      std::shared_ptr<const base::ZipSource> source;
+      std::optional<quarvelin::pptx::PptxSlideReads> reads;
+    };
+    return [opened = std::make_shared<Opened>(Opened{std::move(source), std::nullopt})](
+               std::uint64_t index) -> std::expected<model::Presentation, quarvelin::pptx::PptxError> {
+      if (!opened->reads) {
+        auto reads = quarvelin::pptx::PptxSlideReads::open(opened->source);
+        if (!reads) return std::unexpected(std::move(reads).error());
+        opened->reads.emplace(std::move(*reads));
+      }
+      try {
+        return opened->reads->read(index);
+      } catch (...) {
+        opened->reads.reset();
+        throw;
+      }
+    };
   };
   seams.read_text = [](std::span<const std::uint8_t> bytes) { return quarvelin::pptx::pptx_read_presentation_text(bytes); };
   seams.read_text_from = [](std::shared_ptr<const base::ZipSource> source) {
@@ -340,6 +363,24 @@ base::Result<SlidePicture> SlideStore::render_one(std::shared_ptr<const base::Zi
   if (const DeckRevisionPtr deck = find(revision)) return draw(deck->presentation, revision, index, clamped);
   const model::Presentation presentation = BASE_TRY(read_slide(std::move(source), index));
   return draw(presentation, revision, index, clamped, true);
+}
+
+base::Result<SlidePicture> SlideStore::render_one(SlideReads& reads, std::string_view revision, std::uint64_t index,
+                                                  std::uint32_t width) {
+  const std::uint32_t clamped = clamp_picture_width(width);
+  if (auto png = cached_picture(revision, index, clamped)) return SlidePicture{std::move(png), true};
+  if (const DeckRevisionPtr deck = find(revision)) return draw(deck->presentation, revision, index, clamped);
+  const model::Presentation presentation = BASE_TRY(reads.read(index));
+  return draw(presentation, revision, index, clamped, true);
+}
+
+base::Result<model::Presentation> SlideReads::read(std::uint64_t index) {
+  // Shared bytes are read as read_slide reads them.
+  if (source_->bytes() || !store_->seams_.open_slide_reads) return store_->read_slide(source_, index);
+  if (!reads_) reads_ = store_->seams_.open_slide_reads(source_);
+  auto presentation = read_file(reads_, index);
+  store_->work_done();
+  return presentation;
 }
 
 base::Result<model::Presentation> SlideStore::read_slide(std::string_view bytes, std::uint64_t index) {

@@ -76,6 +76,12 @@ struct SlideStoreSeams {
   std::function<std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError>(
       std::shared_ptr<const base::ZipSource>, std::uint64_t)>
       read_slide_from;
+  // Opens a deck kept in its file (or shared bytes) for reads of several of its slides (0-based),
+  // which share one opening of it and the parts its slides share; none: each of those reads is
+  // read_slide_from's.
+  std::function<std::function<std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError>(std::uint64_t)>(
+      std::shared_ptr<const base::ZipSource>)>
+      open_slide_reads;
   // Reads the whole deck for measuring its text, pictures left packed; none: `read` serves.
   std::function<std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError>(std::span<const std::uint8_t>)>
       read_text;
@@ -85,6 +91,27 @@ struct SlideStoreSeams {
       read_text_from;
   // The real reader and renderer.
   static SlideStoreSeams standard();
+};
+
+class SlideStore;
+
+// Reads of slides of one deck kept in its file, for a caller that draws several of them: they
+// share one opening of the file and the parts the slides share, kept while this lives; what a
+// slide alone needs goes after its read. Made by SlideStore::slide_reads; used on one thread.
+class SlideReads {
+ public:
+  // What read_slide of the source gives for slide `index`; errors as it.
+  base::Result<quarvelin::model::Presentation> read(std::uint64_t index);
+  const std::shared_ptr<const base::ZipSource>& source() const { return source_; }
+
+ private:
+  friend class SlideStore;
+  SlideReads(SlideStore& store, std::shared_ptr<const base::ZipSource> source)
+      : store_(&store), source_(std::move(source)) {}
+  SlideStore* store_;
+  std::shared_ptr<const base::ZipSource> source_;
+  // Opened on the first read (none: each read is the store's read_slide).
+  std::function<std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError>(std::uint64_t)> reads_;
 };
 
 class SlideStore {
@@ -118,6 +145,13 @@ class SlideStore {
   base::Result<SlidePicture> render_one(std::shared_ptr<const base::ZipSource> source, std::string_view revision,
                                         std::uint64_t index, std::uint32_t width);
 
+  // The same through reads of several slides of one deck (slide_reads), the revision_id of whose
+  // source is `revision`.
+  base::Result<SlidePicture> render_one(SlideReads& reads, std::string_view revision, std::uint64_t index,
+                                        std::uint32_t width);
+  // Reads of several slides of the deck in `source` sharing one opening of it (SlideReads).
+  SlideReads slide_reads(std::shared_ptr<const base::ZipSource> source) { return SlideReads(*this, std::move(source)); }
+
   // What drawing slide `index` (0-based) of the deck in `bytes` needs, read on the calling thread
   // and handed to the caller: nothing is loaded or kept. Errors as load.
   base::Result<quarvelin::model::Presentation> read_slide(std::string_view bytes, std::uint64_t index);
@@ -146,6 +180,7 @@ class SlideStore {
   std::uint64_t cached_bytes();
 
  private:
+  friend class SlideReads;
   struct CachedPicture {
     std::string revision;
     std::uint64_t index = 0;

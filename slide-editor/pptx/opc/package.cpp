@@ -51,6 +51,9 @@ struct OnDemandSource {
   // Parts inflated from the archive: key -> entry index; and the keys let go once.
   std::unordered_map<std::string, uint64_t> inflated = {};
   std::unordered_set<std::string> released = {};
+  // The keys inflated while noting (note_inflated), in order.
+  bool noting = false;
+  std::vector<std::string> noted = {};
 };
 
 }  // namespace opc_detail
@@ -176,26 +179,35 @@ const OpcPart* OpcPackage::find(std::string_view name) const {
   const uint64_t index = entry->second;
   source_->entries.erase(entry);  // one attempt per entry
   // Kept from here on when it inflates, gone when it does not.
-  ++presence_changes_;
   if (source_->archive.inflated() >= source_->archive.budget()) {
+    ++presence_changes_;
     base::logf(kTag, "pptx: decompression budget spent; skipping {}", name);
     return nullptr;
   }
   std::string stored;
   EntryRead got = read_entry(source_->archive, index, budgets_, source_->kept, stored);
   if (got.end == EntryRead::End::budget) base::logf(kTag, "pptx: {}: {}; skipping it", stored, got.why.value_or(""));
-  if (!got.read) return nullptr;
+  if (!got.read) {
+    ++presence_changes_;
+    return nullptr;
+  }
   source_->kept = saturating_add(source_->kept, got.read->bytes.size());
   source_->inflated.insert_or_assign(key, index);
+  if (source_->noting) source_->noted.push_back(key);
   auto bytes = std::make_shared<const std::vector<uint8_t>>(std::move(got.read->bytes));
   return &parts_.insert_or_assign(std::move(key), OpcPart{std::move(stored), std::move(bytes)}).first->second;
 }
 
-std::vector<std::string> OpcPackage::part_keys() const {
-  std::vector<std::string> keys;
-  keys.reserve(parts_.size());
-  for (const auto& [key, part] : parts_) keys.push_back(key);
-  return keys;
+void OpcPackage::note_inflated() const {
+  if (!source_) return;
+  source_->noting = true;
+  source_->noted.clear();
+}
+
+std::vector<std::string> OpcPackage::take_inflated() const {
+  if (!source_) return {};
+  source_->noting = false;
+  return std::exchange(source_->noted, {});
 }
 
 void OpcPackage::release(std::string_view name) {

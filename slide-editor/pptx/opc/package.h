@@ -62,12 +62,16 @@ class OpcPackage {
   bool has(std::string_view name) const;
   // The same for a name already made a part key (opc_part_key).
   bool has_key(const std::string& key) const;
-  // Counts the changes to what has() answers: parts added, entries whose inflating failed.
+  // Counts the changes to what has() answers: parts added, entries whose inflating failed (an
+  // entry inflated, or let go, is still held).
   uint64_t presence_changes() const { return presence_changes_; }
   // The parts inflated so far.
   size_t size() const { return parts_.size(); }
-  // The keys of the parts inflated so far.
-  std::vector<std::string> part_keys() const;
+  // From here on, notes the key of each part inflated from the archive (of a package opened on
+  // demand), for taking with take_inflated; any notes taken before are dropped.
+  void note_inflated() const;
+  // The keys noted since note_inflated, in the order inflated, and stops noting.
+  std::vector<std::string> take_inflated() const;
   // On a package opened on demand, lets go of a part inflated from the archive, so that it is
   // inflated again when next asked for; a part let go once and asked for again is kept from
   // then on (more than one read wants it). Does nothing to a part added or not inflated.

@@ -41,8 +41,9 @@ constexpr size_t kMaxFontFace = 32u << 20;
 PptxError not_pptx(std::string message) { return PptxError{PptxErrorKind::NotPptx, std::move(message)}; }
 
 
+// A listed slide: its part's name points into the list of slide references the read holds.
 struct SlideEntry {
-  std::string name;
+  std::string_view name;
   uint32_t number = 0;
   uint32_t id = 0;
 };
@@ -94,6 +95,9 @@ struct SharedParts {
   // Theme parts by key: the part parsed as theme_for_master parses it, and its context.
   std::unordered_map<std::string, std::pair<std::shared_ptr<const PptxXmlElement>, std::shared_ptr<const PartContext>>>
       themes;
+  // The themes read from them that took no id and registered no media: such a read gives the same
+  // theme to every slide's read, as every read reaches its master's theme in the same state.
+  std::unordered_map<std::string, model::Theme> theme_models;
   // The presentation part's list of slides, and each one's part key.
   std::optional<std::vector<SlideRef>> slide_refs;
   std::vector<std::string> slide_keys;
@@ -102,6 +106,12 @@ struct SharedParts {
   uint64_t present_as_of = 0;
   // The last read's slide ids by part key, its nodes reused by the next read.
   std::unordered_map<std::string, uint32_t> slide_ids;
+  // When `slots_ready`, the id in slide_ids of each listed slide the package held as of
+  // `slots_as_of` (null for one it did not), so that a read which finds the same slides sets
+  // their ids without looking each key up.
+  std::vector<uint32_t*> id_slots;
+  uint64_t slots_as_of = 0;
+  bool slots_ready = false;
   // The slides listed without being read, by position: one no longer held by the read that
   // gave it is given again by the next, with that read's id, number and layout.
   std::vector<std::shared_ptr<model::Slide>> listed;
@@ -125,9 +135,11 @@ class Reader {
   // After a read of one slide: the parts inflated for that slide alone (its part and what its
   // shapes reached), where the presentation part, masters, layouts and themes are shared.
   const std::vector<std::string>& slide_only_parts() const { return slide_only_; }
-  // Hands the slide ids' table back to the shared parts for the next read.
+  // Hands the slide ids' table back to the shared parts for the next read, when this read took it.
   void keep_slide_ids() {
-    if (shared_) shared_->slide_ids = std::move(ctx_.slide_ids);
+    if (!shared_ || !took_slide_ids_) return;
+    shared_->slide_ids = std::move(ctx_.slide_ids);
+    shared_->slots_ready = slots_built_;
   }
 
  private:
@@ -150,8 +162,9 @@ class Reader {
   std::shared_ptr<const PptxXmlElement> parsed(const std::string& name);
   // The context of part `name` parsed into `root` (part_context_build).
   std::shared_ptr<const PartContext> context(const std::string& name, const PptxXmlElement& root);
-  // Whether the package holds the part of each slide of slides_ (OpcPackage::has).
-  std::vector<char> slides_present();
+  // Whether the package holds the part of each slide of slides_ (OpcPackage::has); kept in the
+  // shared parts when there are some, else in the reader.
+  const std::vector<char>& slides_present();
   // Whether the shared parts hold a part key for each slide of slides_, in its order.
   bool shares_slide_keys() const { return shared_ && shared_->slide_keys.size() == slides_.size(); }
   // theme_for_master, its parsed part kept in `shared_` when there is one.
@@ -161,11 +174,15 @@ class Reader {
   std::optional<uint64_t> only_slide_;
   std::vector<std::string> slide_only_;
   SharedParts* shared_ = nullptr;
+  bool took_slide_ids_ = false;  // the shared slide ids' table is this read's until keep_slide_ids
+  bool slots_built_ = false;     // the shared id slots point into that table
   OneSlide one_;
   PartCache cache_;
   ReadContext ctx_;
   ReadOutcome out_;
+  std::vector<SlideRef> own_refs_;  // the slide list, when no shared parts keep it
   std::vector<SlideEntry> slides_;
+  std::vector<char> present_;  // slides_present of a read without shared parts
   std::unordered_map<std::string, uint32_t> layout_ids_;
   std::unordered_map<uint32_t, uint32_t> slide_ids_by_number_;
   BuildingParts building_;  // the masters and slides above, changeable until the read ends
@@ -188,11 +205,10 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   std::vector<std::string> masters = id_list_targets(*root, "sldMasterIdLst", "sldMasterId", main_part);
   if (masters.empty()) rels_targets_by_type(main_part.rels(), "slideMaster", masters);
   if (const PptxXmlElement* list = pptx_xml_child(*root, "sldIdLst")) {
-    std::vector<SlideRef> read;
     const std::vector<SlideRef>* refs = shared_ && shared_->slide_refs ? &*shared_->slide_refs : nullptr;
     if (!refs) {
-      read = presentation_read_slide_refs(list->children, main_part);
-      refs = shared_ ? &shared_->slide_refs.emplace(std::move(read)) : &read;
+      std::vector<SlideRef> read = presentation_read_slide_refs(list->children, main_part);
+      refs = shared_ ? &shared_->slide_refs.emplace(std::move(read)) : &(own_refs_ = std::move(read));
       if (shared_) {
         for (const SlideRef& ref : *refs) shared_->slide_keys.push_back(opc_part_key(ref.target));
       }
@@ -212,7 +228,7 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
     for (const std::string& master : masters) {
       rels_targets_by_type(opc_read_part_rels(package_, master), "slideLayout", names);
     }
-    for (const SlideEntry& s : slides_) names.push_back(s.name);
+    for (const SlideEntry& s : slides_) names.emplace_back(s.name);
   }
   uint32_t largest = 0;
   for (const std::string& name : names) {
@@ -231,32 +247,67 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   // Reads sharing parts reuse the keys and the table of the read before; an id of 0 marks a
   // slide this read did not find, none of which the read keeps.
   const bool reuse = shares_slide_keys();
+  static const std::vector<char> kNone;
+  const std::vector<char>& in_package = only_slide_ ? slides_present() : kNone;
+  // With the slide's own part read, each slide is present where the package holds its part.
+  const bool as_held = reuse && only_slide_ && !one_.slide.empty() && cache_.contains(one_.slide);
+  // The slots of the read before serve when the package holds the same slides.
+  const bool by_slots = as_held && shared_->slots_ready && shared_->slots_as_of == shared_->present_as_of &&
+                        shared_->id_slots.size() == slides_.size();
   if (reuse) {
     ctx_.slide_ids = std::move(shared_->slide_ids);
-    for (auto& [key, id] : ctx_.slide_ids) id = 0;
+    took_slide_ids_ = true;
+    shared_->slots_ready = false;  // until the table comes back
+    if (!by_slots) {
+      for (auto& [key, id] : ctx_.slide_ids) id = 0;
+    }
   }
   std::vector<SlideEntry> readable;
   readable.reserve(slides_.size());
-  const std::vector<char> in_package = only_slide_ ? slides_present() : std::vector<char>();
-  for (size_t i = 0; i < slides_.size(); ++i) {
+  if (by_slots) {
+    for (size_t i = 0; i < slides_.size(); ++i) {
+      SlideEntry& s = slides_[i];
+      if (!in_package[i]) {
+        base::logf(kPresentationReaderTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
+        out_.skipped_slides.emplace_back(s.name);
+        continue;
+      }
+      s.id = ctx_.take_id();
+      *shared_->id_slots[i] = s.id;
+      readable.push_back(s);
+    }
+    slots_built_ = true;
+  }
+  std::vector<uint32_t*> slots;
+  if (as_held && !by_slots) slots.assign(slides_.size(), nullptr);
+  for (size_t i = 0; i < slides_.size() && !by_slots; ++i) {
     SlideEntry& s = slides_[i];
     std::string own_key;
     const std::string& key = reuse ? shared_->slide_keys[i] : (own_key = opc_part_key(s.name));
     const bool present = only_slide_ && key != one_.slide ? in_package[i] != 0 : cache_.contains(key);
     if (!present) {
       base::logf(kPresentationReaderTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
-      out_.skipped_slides.push_back(s.name);
+      out_.skipped_slides.emplace_back(s.name);
       continue;
     }
     s.id = ctx_.take_id();
+    uint32_t* slot = nullptr;
     if (const auto it = ctx_.slide_ids.find(key); it != ctx_.slide_ids.end()) {
       it->second = s.id;
+      slot = &it->second;
     } else {
-      ctx_.slide_ids.emplace(key, s.id);
+      slot = &ctx_.slide_ids.emplace(key, s.id).first->second;
     }
+    if (!slots.empty()) slots[i] = slot;
     readable.push_back(std::move(s));
   }
-  if (reuse) std::erase_if(ctx_.slide_ids, [](const auto& entry) { return entry.second == 0; });
+  if (reuse && !by_slots) std::erase_if(ctx_.slide_ids, [](const auto& entry) { return entry.second == 0; });
+  if (!slots.empty()) {
+    // The entries erased were of slides not found; the slots point at those kept.
+    shared_->id_slots = std::move(slots);
+    shared_->slots_as_of = shared_->present_as_of;
+    slots_built_ = true;
+  }
   slides_ = std::move(readable);
 
   if (const PptxXmlElement* shows = pptx_xml_child(*root, "custShowLst")) {
@@ -314,12 +365,10 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   }
   read_masters(masters);
   if (only_slide_) {
-    const std::vector<std::string> before = package_.part_keys();
-    const std::unordered_set<std::string> shared(before.begin(), before.end());
+    // The parts inflated from here on are the slide's alone: the masters and layouts were read.
+    package_.note_inflated();
     read_slides(main_part);
-    for (std::string& key : package_.part_keys()) {
-      if (!shared.contains(key)) slide_only_.push_back(std::move(key));
-    }
+    slide_only_ = package_.take_inflated();
     if (!one_.slide.empty()) {
       slide_only_.push_back(one_.slide);
       slide_only_.push_back(opc_part_key(opc_rels_part_name(one_.slide)));
@@ -337,13 +386,13 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   return std::move(out_);
 }
 
-std::vector<char> Reader::slides_present() {
+const std::vector<char>& Reader::slides_present() {
   const bool reuse = shares_slide_keys();
   if (!reuse) {
-    std::vector<char> present;
-    present.reserve(slides_.size());
-    for (const SlideEntry& s : slides_) present.push_back(package_.has(s.name));
-    return present;
+    present_.clear();
+    present_.reserve(slides_.size());
+    for (const SlideEntry& s : slides_) present_.push_back(package_.has(s.name));
+    return present_;
   }
   if (shared_->slide_present.size() != slides_.size() || shared_->present_as_of != package_.presence_changes()) {
     shared_->slide_present.clear();
@@ -388,13 +437,18 @@ model::Theme Reader::master_theme(const PartContext& master_part) {
     auto part = std::make_shared<const PartContext>(part_context_build(package_, rel->resolved, *tree));
     it = shared_->themes.emplace(key, std::pair{std::move(tree), std::move(part)}).first;
   }
-  return theme_read(ctx_, *it->second.second, *it->second.first);
+  if (const auto read = shared_->theme_models.find(key); read != shared_->theme_models.end()) return read->second;
+  const size_t media = ctx_.media.size();
+  const uint32_t next_id = ctx_.next_id;
+  model::Theme theme = theme_read(ctx_, *it->second.second, *it->second.first);
+  if (ctx_.media.size() == media && ctx_.next_id == next_id) shared_->theme_models.emplace(key, theme);
+  return theme;
 }
 
 Reader::OneSlide Reader::plan_one_slide(const std::vector<std::string>& masters) {
   OneSlide one;
   uint64_t n = 0;
-  const std::vector<char> present = slides_present();
+  const std::vector<char>& present = slides_present();
   for (size_t i = 0; i < slides_.size(); ++i) {
     if (!present[i]) continue;
     if (n++ == *only_slide_) {

@@ -66,6 +66,40 @@ TEST(OpcPackage, OnDemandInflatesEachPartWhenFirstAskedFor) {
   EXPECT_EQ(opc_open_package_on_demand(bytes("not a zip")).has_value(), false);
 }
 
+// A read of one slide takes the parts it alone inflated from the package's notes, and lets them
+// go; what has() answers changes only where an entry fails.
+TEST(OpcPackage, ThePartsInflatedSinceANoteAreTakenAndPresenceChangesOnlyByFailures) {
+  const std::string archive = zip({{"ppt/a.xml", "<a/>"}, {"ppt/B.xml", "bee"}, {"ppt/c.xml", "sea"}});
+  const auto data = bytes(archive);
+  base::LogCapture log;
+  OpcBudgets small;
+  small.max_kept = 7;  // a.xml and B.xml
+  auto package = opc_open_package_on_demand(data, small);
+  ASSERT_TRUE(package);
+  EXPECT_EQ(text_of(*package, "ppt/a.xml"), "<a/>");
+  const uint64_t presence = package->presence_changes();
+  package->note_inflated();
+  EXPECT_EQ(text_of(*package, "ppt/a.xml"), "<a/>");  // already held: not noted
+  EXPECT_EQ(text_of(*package, "PPT/b.xml"), "bee");
+  EXPECT_EQ(package->presence_changes(), presence);
+  EXPECT_EQ(package->find("ppt/c.xml"), nullptr);  // past the kept budget: gone
+  EXPECT_EQ(package->presence_changes(), presence + 1);
+  EXPECT_FALSE(package->has("ppt/c.xml"));
+  EXPECT_EQ(package->take_inflated(), std::vector<std::string>{"ppt/b.xml"});
+  EXPECT_TRUE(package->take_inflated().empty());
+
+  // Let go, a part is still held (has), inflated again when asked, and noted only while noting.
+  package->release("ppt/b.xml");
+  EXPECT_TRUE(package->has("ppt/b.xml"));
+  EXPECT_EQ(package->presence_changes(), presence + 1);
+  EXPECT_EQ(text_of(*package, "ppt/b.xml"), "bee");
+  EXPECT_TRUE(package->take_inflated().empty());
+  OpcPackage built;
+  built.note_inflated();
+  built.add("ppt/x.xml", {'x'});
+  EXPECT_TRUE(built.take_inflated().empty());
+}
+
 TEST(OpcPackage, DeclaredSizes) {
   std::string archive = zip({{"at-limit.bin", "abc"}, {"over.bin", "abc"}, {"small.bin", "abc"}});
   fixture::put_u32(archive, fixture::central_header(archive, "at-limit.bin") + fixture::kDeclared, 536'870'912);

@@ -234,6 +234,59 @@ TEST(ReadOrder, SlideReadsShareOneOpeningAndLetEachSlidesOwnPicturesGo) {
             PptxErrorKind::NotPptx);
 }
 
+// Each read of one opening gives what a read of that slide alone gives: every slide's id, the
+// slides its links jump to, the theme (kept from the read before only when it took no id and
+// named no picture) and the media, whichever slides the package lacks.
+TEST(ReadOrder, SlideReadsOfOneOpeningGiveTheIdsLinksAndThemeOfReadsAlone) {
+  const std::string ns = fixture::kNs;
+  const std::string jump =
+      "<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"jump\"><a:hlinkClick r:id=\"rJump\" "
+      "action=\"ppaction://hlinksldjump\"/></p:cNvPr><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>";
+  const auto theme = [&](const std::string& background) {
+    return "<a:theme" + ns + " name=\"T\"><a:themeElements><a:clrScheme name=\"c\"><a:dk1><a:srgbClr val=\"000000\"/>"
+           "</a:dk1></a:clrScheme><a:fmtScheme name=\"f\"><a:fillStyleLst><a:solidFill><a:srgbClr val=\"FF0000\"/>"
+           "</a:solidFill></a:fillStyleLst><a:bgFillStyleLst>" + background +
+           "</a:bgFillStyleLst></a:fmtScheme></a:themeElements></a:theme>";
+  };
+  for (const bool picture_theme : {false, true}) {
+    SCOPED_TRACE(picture_theme ? "a theme with a picture" : "a plain theme");
+    Deck deck;
+    deck.slides = {fixture::tree(jump), fixture::tree(jump), fixture::tree(jump), fixture::tree(jump)};
+    deck.extra = {
+        {"ppt/slideMasters/_rels/slideMaster1.xml.rels",
+         rels({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"}, {"rId2", "theme", "../theme/theme1.xml"}})},
+        {"ppt/theme/theme1.xml", theme(picture_theme ? "<a:blipFill><a:blip r:embed=\"rId1\"/></a:blipFill>"
+                                                     : "<a:solidFill><a:srgbClr val=\"00FF00\"/></a:solidFill>")},
+        {"ppt/theme/_rels/theme1.xml.rels", rels({{"rId1", "image", "../media/paper.png"}})},
+        {"ppt/media/paper.png", "paper bytes"},
+    };
+    for (int n = 1; n <= 4; ++n) {
+      deck.extra.emplace_back("ppt/slides/_rels/slide" + std::to_string(n) + ".xml.rels",
+                              rels({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
+                                    {"rJump", "slide", n == 4 ? "slide1.xml" : "slide4.xml"}}));
+    }
+    Parts parts = deck.parts();
+    std::erase_if(parts, [](const auto& part) { return part.first == "ppt/slides/slide2.xml"; });  // listed, absent
+    const std::vector<uint8_t> bytes = fixture::bytes(fixture::zip(parts));
+    base::LogCapture log;
+    auto reads =
+        PptxSlideReads::open(base::ZipSource::of_bytes(std::make_shared<const std::string>(bytes.begin(), bytes.end())));
+    ASSERT_TRUE(reads);
+    for (std::uint64_t i : {0u, 1u, 2u, 0u, 2u, 1u}) {
+      const auto one = reads->read(i);
+      const auto alone = pptx_read_presentation_slide(bytes, i);
+      ASSERT_TRUE(one && alone) << "slide " << i;
+      ASSERT_EQ(one->slides.size(), 3u);
+      for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ(one->slides[k]->id, alone->slides[k]->id) << i << " " << k;
+      EXPECT_EQ(one->slides[i]->shapes, alone->slides[i]->shapes) << "slide " << i;
+      EXPECT_TRUE(one->slides[i]->shapes.at(0).click_link.has_value());
+      EXPECT_EQ(one->masters.at(0)->theme, alone->masters.at(0)->theme) << "slide " << i;
+      EXPECT_EQ(one->media.size(), alone->media.size()) << "slide " << i;
+      EXPECT_EQ(one->media.size(), picture_theme ? 1u : 0u) << "slide " << i;
+    }
+  }
+}
+
 TEST(ReadOrder, EverySlideReadOfOneOpeningMayInflateWhatAReadOfItAloneMay) {
   // Flat pictures packed at a thousand to one: the three together inflate past what one opening
   // of the small file may inflate, each alone does not.

@@ -162,6 +162,18 @@ double ms_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
+std::string picture_name(std::uint64_t number) { return fmt::format("slide-{:03}.png", number); }
+
+// Removes what interrupted writes of the pictures of slides `first`..`end` (0-based, end
+// excluded) left in OUTDIR, from one listing of it: each picture's own write then skips that
+// sweep, which would list the folder once for every slide.
+void sweep_leftovers_of(const RenderDeckArgs& args, std::uint64_t first, std::uint64_t end) {
+  std::vector<std::string> names;
+  names.reserve(static_cast<std::size_t>(end - first));
+  for (std::uint64_t i = first; i < end; ++i) names.push_back(picture_name(i + 1));
+  base::remove_orphaned_temporaries_of_names(args.outdir, names);
+}
+
 // Draws slide `index` of `presentation`, which is the deck's slide `number`, into its file, and
 // gives 0, or 3 when it failed to draw, encode or write.
 int draw_slide(const RenderDeckArgs& args, const model::Presentation& presentation, std::uint64_t index,
@@ -203,7 +215,7 @@ int draw_slide(const RenderDeckArgs& args, const model::Presentation& presentati
   const std::uint32_t width = slide.width, height = slide.height;
   // The next slide draws in this one's buffer.
   rendered_slide_recycle(std::move(slide));
-  const auto file = args.outdir / fmt::format("slide-{:03}.png", number);
+  const auto file = args.outdir / picture_name(number);
   if (failed) {
     err << fmt::format("slide {} could not be drawn\n", number);
     code = 3;
@@ -212,9 +224,10 @@ int draw_slide(const RenderDeckArgs& args, const model::Presentation& presentati
     err << fmt::format("slide {} could not be encoded\n", number);
     return 3;
   }
-  // A picture can be made again: written atomically, not flushed to the disk.
+  // A picture can be made again: written atomically, not flushed to the disk. What interrupted
+  // writes left was swept before the first slide (sweep_leftovers_of).
   if (auto written = base::write_file_atomic(file, {reinterpret_cast<const char*>(png.data()), png.size()},
-                                             {.durable = false});
+                                             {.durable = false, .sweep_leftovers = false});
       !written) {
     err << written.error() << "\n";
     return 3;
@@ -348,6 +361,7 @@ int render_deck(const RenderDeckArgs& args, const DeckReader& reader, std::ostre
   int code = 0;
   const std::uint64_t first = args.slide ? *args.slide - 1 : 0;
   const std::uint64_t end = args.slide ? *args.slide : presentation->slides.size();
+  sweep_leftovers_of(args, first, end);
   for (std::uint64_t i = first; i < end; ++i) code = std::max(code, draw_slide(args, *presentation, i, i + 1, out, err));
   return code;
 }
@@ -428,6 +442,7 @@ int render_deck_file(const RenderDeckArgs& args, const DeckReader& reader, const
     err << made.error() << "\n";
     return 2;
   }
+  sweep_leftovers_of(args, first, args.slide ? *args.slide : count);
   if (args.slide) return draw_slide(args, *presentation, first, *args.slide, out, err);
 
   // A slide at a time: each read, and the pictures decoded for it, go before the next slide's

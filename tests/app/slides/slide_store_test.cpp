@@ -24,6 +24,7 @@
 #include "slides/slide_render.h"
 #include "templates/thumb_cache.h"
 #include "testing/files.h"
+#include "testing/picture_decks.h"
 #include "testing/temp_home.h"
 #include "tests/app/slides/preview_decks.h"
 
@@ -499,6 +500,67 @@ TEST(PreviewSlideStore, DamagedDeckThumbnailsAreDrawnAgain) {
     EXPECT_TRUE(testing::read_bytes((*again)[i].value()) == whole[i]) << "slide " << i + 1;
   }
   EXPECT_EQ(fresh.renders, 5);
+}
+
+// A deck whose pictures would crowd the store out is drawn a slide at a time: the slides asked
+// for share one opening of its file (the parts slides share read once), and their pictures are
+// those that reading each slide alone gives.
+TEST(PreviewSlideStore, DeckThumbnailsDrawnASlideAtATimeShareOneOpeningOfTheDecksFile) {
+  testing::TempHome home;
+  const pelnor::testing::PictureDeck pngs{.picture = {}, .part = "ppt/media/image1.png", .content_type = "image/png"};
+  const std::string bytes = pelnor::testing::picture_deck_of(
+      pngs, 3, [](std::size_t k) { return pelnor::testing::unpackable_bytes(24 << 20, static_cast<std::uint32_t>(k)); },
+      true);
+  const std::filesystem::path file = home.app_data() / "deck.pptx";
+  ASSERT_TRUE(base::write_file_atomic(file, bytes, {.create_parents = true}));
+  const auto open = [&] {
+    return std::shared_ptr<const base::ZipSource>(*base::ZipSource::of_file(base::open_regular_file(file)->release()));
+  };
+  ASSERT_TRUE(text_read_suits(*open()));
+  std::vector<std::uint32_t> ids;
+  for (const auto& slide : pptx_file::pptx_slide_id_list(pptx_file::pptx_package_open(open()).value()).value()) {
+    ids.push_back(slide.id);
+  }
+  ASSERT_EQ(ids.size(), 3u);
+
+  std::atomic<int> opens{0}, reads{0}, alone{0};
+  const auto store_with = [&](bool shared) {
+    SlideStoreSeams seams = SlideStoreSeams::standard();
+    auto open_reads = seams.open_slide_reads;
+    seams.open_slide_reads = [&, open_reads](std::shared_ptr<const base::ZipSource> source) {
+      ++opens;
+      return [&, read = open_reads(std::move(source))](std::uint64_t index) {
+        ++reads;
+        return read(index);
+      };
+    };
+    if (!shared) seams.open_slide_reads = nullptr;
+    auto read_slide_from = seams.read_slide_from;
+    seams.read_slide_from = [&, read_slide_from](std::shared_ptr<const base::ZipSource> source, std::uint64_t index) {
+      ++alone;
+      return read_slide_from(std::move(source), index);
+    };
+    return std::make_unique<SlideStore>(std::move(seams));
+  };
+  const std::vector<std::uint32_t> asked = {ids[2], ids[0], 9999, ids[1]};
+  auto store = store_with(true);
+  auto drawn = deck_slide_thumbnails(open(), "pptx-f1", asked, *store);
+  ASSERT_TRUE(drawn) << drawn.error();
+  EXPECT_EQ(opens, 1);
+  EXPECT_EQ(reads, 3);
+  EXPECT_EQ(alone, 0);
+  EXPECT_EQ(store->revision_count(), 0u);
+  EXPECT_EQ((*drawn)[2].error(), "the presentation has no slide with id 9999.");
+
+  auto apart = store_with(false);
+  auto each = deck_slide_thumbnails(open(), "pptx-f2", asked, *apart);
+  ASSERT_TRUE(each) << each.error();
+  EXPECT_EQ(alone, 3);
+  for (std::size_t i : {0u, 1u, 3u}) {
+    ASSERT_TRUE((*drawn)[i] && (*each)[i]) << i;
+    EXPECT_NE((*drawn)[i].value(), (*each)[i].value());
+    EXPECT_TRUE(testing::read_bytes((*drawn)[i].value()) == testing::read_bytes((*each)[i].value())) << "slide " << i;
+  }
 }
 
 // A caller that goes away while the pictures are drawn: the slide being drawn is finished, the

@@ -77,8 +77,18 @@ TEST(RenderDeck, WritesEverySlideOrOneAtTheRequestedWidth) {
   pelnor::testing::TempDir dir;
   ASSERT_TRUE(base::write_file_atomic(dir.path() / "deck.pptx", "bytes"));
   RenderDeckArgs args{.deck = dir.path() / "deck.pptx", .outdir = dir.path() / "out", .width = 320, .stats = true};
+  // What interrupted writes of a slide's picture left goes, once for the run; others' stay.
+  const std::string uuid = "0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65";
+  const fs::path leftover = args.outdir / (".slide-002.png.halvestrom-" + uuid + ".tmp");
+  const fs::path others = args.outdir / (".notes.txt.halvestrom-" + uuid + ".tmp");
+  for (const fs::path& path : {leftover, others}) {
+    ASSERT_TRUE(base::write_file_atomic(path, "x", {.create_parents = true}));
+    fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::minutes(10));
+  }
   const auto all = run(args, three_slides());
   EXPECT_EQ(all.code, 0) << all.err;
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::exists(others));
   for (const char* name : {"slide-001.png", "slide-002.png", "slide-003.png"}) {
     const auto bytes = base::read_file(args.outdir / name, 1 << 20);
     ASSERT_TRUE(bytes) << name;
