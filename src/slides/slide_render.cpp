@@ -126,7 +126,10 @@ std::string revision_id(const base::ZipSource& source) {
 bool text_read_suits(const base::ZipSource& source) { return suits_text_read(large_entries(source)); }
 
 DeckSourceFacts deck_source_facts(const base::ZipSource& source) {
-  if (const std::string* bytes = source.bytes()) return {revision_id(*bytes), text_read_suits(source)};
+  if (const std::string* bytes = source.bytes()) {
+    // Large entries pack to no more than the whole: most decks in memory need no walk for it.
+    return {revision_id(*bytes), bytes->size() > kRevisionBudget / 4 && text_read_suits(source)};
+  }
   const auto spans = large_entries(source);
   return {file_revision(source, spans), suits_text_read(spans)};
 }
