@@ -270,19 +270,10 @@ base::Task<ApiResult<Json>> file_inspect(FileInspectBody body, std::stop_token s
   // its file and keeps nothing (its thumbnails are drawn a slide at a time). The deck is read
   // from the source its package was read from, not opened again. A deck it cannot read is
   // estimated.
-  std::vector<std::string> described_parts;
-  if (!body.slides.empty()) {
-    if (const auto listed = pptx_file::pptx_slide_id_list(deck->package)) {
-      for (const pptx_file::SlideEntry& entry : *listed) {
-        if (slide_asked_for(body.slides, entry.number)) described_parts.push_back(entry.part);
-      }
-    }
-  }
   auto loading = app::hub_runtime().async().run_blocking(
-      [path = target.path, held = pptx_file::pptx_package_source(deck->package),
-       parts = std::move(described_parts), some = !body.slides.empty()]()
+      [path = target.path, &package = deck->package, &asked = body.slides]()
           -> std::shared_ptr<const quarvelin::model::Presentation> {
-        std::shared_ptr<const base::ZipSource> source = held;
+        std::shared_ptr<const base::ZipSource> source = pptx_file::pptx_package_source(package);
         if (!source) {
           auto opened = pptx_file::pptx_deck_source(path);
           if (!opened) return nullptr;
@@ -294,8 +285,18 @@ base::Task<ApiResult<Json>> file_inspect(FileInspectBody body, std::stop_token s
         };
         const slides::DeckSourceFacts facts = slides::deck_source_facts(*source);
         if (slides::DeckRevisionPtr kept = store.find(facts.revision)) return drawn(std::move(kept));
+        if (facts.text_read_suits && !asked.empty()) {
+          std::vector<std::string> parts;
+          if (const auto listed = pptx_file::pptx_slide_id_list(package)) {
+            for (const pptx_file::SlideEntry& entry : *listed) {
+              if (slide_asked_for(asked, entry.number)) parts.push_back(entry.part);
+            }
+          }
+          auto read = store.read_slides_text(source, parts);
+          return read ? std::make_shared<const quarvelin::model::Presentation>(std::move(*read)) : nullptr;
+        }
         if (facts.text_read_suits) {
-          auto read = some ? store.read_slides_text(source, parts) : store.read_text(source);
+          auto read = store.read_text(source);
           return read ? std::make_shared<const quarvelin::model::Presentation>(std::move(*read)) : nullptr;
         }
         auto loaded = store.load(source);
