@@ -221,10 +221,15 @@ Status checked_local_names(ArchiveState& state, std::uint64_t size, const ByteRe
       }
       if (!found) return {};
     }
-    if (!read(offset, 30, local) || local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0) return {};
+    // The header and the name it should give, in one read (a header that names another, shorter
+    // name may end the archive early: it is read again alone).
+    if ((!read(offset, 30 + name_len, local) && !read(offset, 30, local)) ||
+        local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0) {
+      return {};
+    }
     const std::size_t local_len = le16(local, 26), local_extra = le16(local, 28);
     offsets.push_back(offset + 30 + local_len + local_extra);
-    if (local_len != name_len || !read(offset + 30, local_len, local) || local != name) {
+    if (local_len != name_len || local.size() != 30 + name_len || std::string_view(local).substr(30) != name) {
       const char* decoded = zip_get_name(state.archive, static_cast<zip_uint64_t>(i),
                                          state.limits.strict_names ? ZIP_FL_ENC_STRICT : 0);
       return fail(fmt::format("entry named otherwise in its local header ({})", decoded ? std::string_view(decoded) : name));
@@ -459,7 +464,14 @@ ByteReader reader_of(const ZipSource& source) {
 
 }  // namespace
 
-std::uint64_t zip_archive_end(const ZipSource& source) { return archive_end(source.size(), reader_of(source)); }
+std::uint64_t zip_archive_end(const ZipSource& source) {
+  std::uint64_t end = source.archive_end_.load(std::memory_order_relaxed);
+  if (end == UINT64_MAX) {
+    end = archive_end(source.size(), reader_of(source));
+    source.archive_end_.store(end, std::memory_order_relaxed);
+  }
+  return end;
+}
 
 std::optional<std::uint32_t> zip_checked_crc(const ZipEntryPlace& place) {
   if (!place.source) return std::nullopt;
@@ -549,7 +561,7 @@ Result<ZipArchive> ZipArchive::open_source(std::shared_ptr<const ZipSource> sour
   const ZipSource& whole = *source;
   const ByteReader read_source = reader_of(whole);
   // Bytes past the archive's own end (another archive's tail) are left out of what the library reads.
-  const std::uint64_t end = archive_end(whole.size(), read_source);
+  const std::uint64_t end = zip_archive_end(whole);
   if (source->bytes_) {
     zip_source_t* from = zip_source_buffer_create(source->bytes_->data(), end, 0, &error);
     if (!from) return fail(error_text(&error));

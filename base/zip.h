@@ -42,6 +42,7 @@
 //   "the read was stopped"                                         the stop token
 //   "<name>: <message>"                                            read, the library's failure
 //   "could not build the archive: <message>"                       write
+#include <atomic>
 #include <cstdint>
 #include <expected>
 #include <filesystem>
@@ -121,6 +122,7 @@ class ZipSource {
   ZipSource() = default;
   friend class ZipArchive;
   friend struct zip_detail::SourceIdentity;
+  friend std::uint64_t zip_archive_end(const ZipSource& source);
   std::shared_ptr<const std::string> bytes_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
@@ -129,6 +131,9 @@ class ZipSource {
   bool from_file_ = false;
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
+  // Where the archive in it ends (zip_archive_end), found once: every opening of the source and
+  // every digest of its directory asks, and finding it reads each entry's local header.
+  mutable std::atomic<std::uint64_t> archive_end_{UINT64_MAX};
 };
 
 // Where an entry's packed bytes lie in its archive's source, with what the central directory

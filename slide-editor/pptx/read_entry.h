@@ -121,6 +121,17 @@ std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::s
 // The same from a shared source, a file kept open among them: pictures are not read from it.
 std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::shared_ptr<const base::ZipSource> source);
 
+// What measuring the text of some slides needs, read for its text alone from a source (a file
+// kept open, say): the presentation part, its table styles and embedded fonts, the slides of these
+// part names with their layouts, the layouts' masters and their themes, and the parts their
+// shapes name, pictures left packed and charts without the parts they reach. The other slides
+// are listed empty, as pptx_read_presentation_slide lists them, and are not read; notes,
+// comments, sections, custom shows, view and show settings, document properties and kept raw
+// parts are not read either. A name the slide list does not hold reads nothing. The caller
+// guards the call as for pptx_read_presentation.
+std::expected<model::Presentation, PptxError> pptx_read_presentation_slides_text(
+    std::shared_ptr<const base::ZipSource> source, std::span<const std::string> slide_parts);
+
 // The content type of a media file from its extension (the text after the last
 // '.', ASCII case ignored); "application/octet-stream" for anything else.
 std::string_view media_content_type_by_ext(std::string_view name);

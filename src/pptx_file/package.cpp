@@ -272,6 +272,13 @@ base::Result<PptxPackage> pptx_package_open(std::shared_ptr<const base::ZipSourc
   return open_source(std::move(source), std::move(stop));
 }
 
+std::shared_ptr<const base::ZipSource> pptx_package_source(const PptxPackage& package) {
+  for (const auto& part : package.parts) {
+    if (const base::ZipEntryPlace* place = part.place(); place && place->source) return place->source;
+  }
+  return nullptr;
+}
+
 std::uint64_t pptx_package_held_bytes(const PptxPackage& package) {
   std::uint64_t held = 0;
   for (const auto& part : package.parts) held += part.bytes ? part.bytes->size() : part.file ? part.file->held_bytes() : 0;

@@ -118,6 +118,10 @@ base::Result<PptxPackage> pptx_package_open_file(const std::filesystem::path& pa
 base::Result<std::shared_ptr<const base::ZipSource>> pptx_deck_source(const std::filesystem::path& path);
 // The package of a deck source (pptx_deck_source's, say). Errors as pptx_package_open.
 base::Result<PptxPackage> pptx_package_open(std::shared_ptr<const base::ZipSource> source, std::stop_token stop = {});
+// The source a package's parts as read were read from (the file kept open, or the bytes read
+// whole), so that another reader of the same deck need not open its file again; null when no part
+// is as read.
+std::shared_ptr<const base::ZipSource> pptx_package_source(const PptxPackage& package);
 // The bytes of a package's parts held in memory now (parts nothing read hold none).
 std::uint64_t pptx_package_held_bytes(const PptxPackage& package);
 

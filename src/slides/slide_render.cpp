@@ -53,6 +53,9 @@ SlideStoreSeams SlideStoreSeams::standard() {
   seams.read_text_from = [](std::shared_ptr<const base::ZipSource> source) {
     return quarvelin::pptx::pptx_read_presentation_text(std::move(source));
   };
+  seams.read_slides_text_from = [](std::shared_ptr<const base::ZipSource> source, std::span<const std::string> parts) {
+    return quarvelin::pptx::pptx_read_presentation_slides_text(std::move(source), parts);
+  };
   return seams;
 }
 
@@ -103,14 +106,28 @@ std::string revision_id(std::string_view bytes) {
                      });
 }
 
-std::string revision_id(const base::ZipSource& source) {
-  if (const std::string* bytes = source.bytes()) return revision_id(*bytes);
+namespace {
+
+// The large entries' packed bytes of a source, as the revision id leaves them out.
+std::optional<std::vector<ByteSpan>> large_entries(const base::ZipSource& source) {
+  return pptx_large_entry_data(base::zip_archive_end(source), read_in(source), kRevisionWholeBelow,
+                               kRevisionOtherWholeBelow);
+}
+
+bool suits_text_read(const std::optional<std::vector<ByteSpan>>& spans) {
+  std::uint64_t large = 0;
+  if (spans) {
+    for (const ByteSpan& span : *spans) large += span.size;
+  }
+  return large > kRevisionBudget / 4;
+}
+
+// The revision id of a file source whose large entries are `spans`.
+std::string file_revision(const base::ZipSource& source, const std::optional<std::vector<ByteSpan>>& spans) {
   // A file is digested in blocks, so that a large stretch is never held whole.
   std::string block;
   // Bytes past the archive's end (a longer file's tail) are digested with the rest.
-  return revision_of(source.size(),
-                     pptx_large_entry_data(base::zip_archive_end(source), read_in(source), kRevisionWholeBelow,
-                                           kRevisionOtherWholeBelow),
+  return revision_of(source.size(), spans,
                      [&](base::Sha256& digest, std::uint64_t at, std::uint64_t end) {
                        constexpr std::uint64_t kBlock = 1 << 20;
                        for (; at < end; at += block.size()) {
@@ -122,13 +139,22 @@ std::string revision_id(const base::ZipSource& source) {
                      });
 }
 
-bool text_read_suits(const base::ZipSource& source) {
-  std::uint64_t large = 0;
-  if (const auto spans = pptx_large_entry_data(base::zip_archive_end(source), read_in(source), kRevisionWholeBelow,
-                                               kRevisionOtherWholeBelow)) {
-    for (const ByteSpan& span : *spans) large += span.size;
+}  // namespace
+
+std::string revision_id(const base::ZipSource& source) {
+  if (const std::string* bytes = source.bytes()) return revision_id(*bytes);
+  return file_revision(source, large_entries(source));
+}
+
+bool text_read_suits(const base::ZipSource& source) { return suits_text_read(large_entries(source)); }
+
+DeckSourceFacts deck_source_facts(const base::ZipSource& source) {
+  if (const std::string* bytes = source.bytes()) {
+    // Large entries pack to no more than the whole: most decks in memory need no walk for it.
+    return {revision_id(*bytes), bytes->size() > kRevisionBudget / 4 && text_read_suits(source)};
   }
-  return large > kRevisionBudget / 4;
+  const auto spans = large_entries(source);
+  return {file_revision(source, spans), suits_text_read(spans)};
 }
 
 std::string slide_signature(const pptx_file::PptxPackage& package, std::string_view part) {
@@ -406,6 +432,14 @@ base::Result<model::Presentation> SlideStore::read_text(std::string_view bytes) 
 base::Result<model::Presentation> SlideStore::read_text(std::shared_ptr<const base::ZipSource> source) {
   if (const std::string* bytes = source->bytes()) return read_text(*bytes);
   auto presentation = read_file(seams_.read_text_from, std::move(source));
+  work_done();
+  return presentation;
+}
+
+base::Result<model::Presentation> SlideStore::read_slides_text(std::shared_ptr<const base::ZipSource> source,
+                                                             std::span<const std::string> slide_parts) {
+  if (!seams_.read_slides_text_from) return read_text(std::move(source));
+  auto presentation = read_file(seams_.read_slides_text_from, std::move(source), slide_parts);
   work_done();
   return presentation;
 }

@@ -89,6 +89,11 @@ struct SlideStoreSeams {
   std::function<std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError>(
       std::shared_ptr<const base::ZipSource>)>
       read_text_from;
+  // Reads the slides of these part names from a file kept open (or shared bytes) for measuring
+  // their text, the other slides listed empty; none: read_text_from serves.
+  std::function<std::expected<quarvelin::model::Presentation, quarvelin::pptx::PptxError>(
+      std::shared_ptr<const base::ZipSource>, std::span<const std::string>)>
+      read_slides_text_from;
   // The real reader and renderer.
   static SlideStoreSeams standard();
 };
@@ -164,6 +169,10 @@ class SlideStore {
   base::Result<quarvelin::model::Presentation> read_text(std::string_view bytes);
   // The same from a deck's source: a file kept open is read for its text alone.
   base::Result<quarvelin::model::Presentation> read_text(std::shared_ptr<const base::ZipSource> source);
+  // The same for the slides of these part names alone, with what they need: the other slides
+  // are listed empty and not read. Errors as load.
+  base::Result<quarvelin::model::Presentation> read_slides_text(std::shared_ptr<const base::ZipSource> source,
+                                                                std::span<const std::string> slide_parts);
 
   // The revision with this id, made the most recently used; null when not loaded.
   DeckRevisionPtr find(std::string_view revision);
@@ -241,6 +250,12 @@ std::string revision_id(const base::ZipSource& source);
 // store's budget, so that a load would hold them, and crowd out the revisions kept for drawing,
 // only to measure text. A deck the store can well keep is loaded, for the calls that follow.
 bool text_read_suits(const base::ZipSource& source);
+// A deck source's revision_id and text_read_suits, from one walk of its directory.
+struct DeckSourceFacts {
+  std::string revision;
+  bool text_read_suits = false;
+};
+DeckSourceFacts deck_source_facts(const base::ZipSource& source);
 
 // Digest of a slide part, then of each internal relationship's target name and part contents in
 // relationship order; 16 lower-case hex digits. A related part as read is known by the checksum

@@ -129,6 +129,12 @@ class Reader {
       : package_(package), only_slide_(only_slide), shared_(shared) {
     ctx_.picture_bytes = picture_bytes;
   }
+  // Reads the slides of these part keys with what they need, the others listed empty
+  // (pptx_read_presentation_slides_text).
+  Reader(const OpcPackage& package, const std::unordered_set<std::string>& slide_keys, bool picture_bytes)
+      : package_(package), some_keys_(&slide_keys) {
+    ctx_.picture_bytes = picture_bytes;
+  }
 
   std::expected<ReadOutcome, PptxError> run();
 
@@ -158,6 +164,13 @@ class Reader {
     std::string slide, layout, master;
   };
   OneSlide plan_one_slide(const std::vector<std::string>& masters);
+  // Of a read of some slides: the masters their layouts name among `masters` (the first when
+  // one names none listed), into some_, and the parts to parse first.
+  std::vector<std::string> plan_some_slides(const std::vector<std::string>& masters);
+  // Whether slide part `key` is one a read of some slides leaves unread.
+  bool left_unread(const std::string& key) const { return some_keys_ && !some_keys_->contains(key); }
+  // A read of one slide or of some: the slides not read are listed, and lists and notes are not read.
+  bool partial() const { return only_slide_ || some_keys_; }
   // The part parsed (pptx_read_part_resolved), or null.
   std::shared_ptr<const PptxXmlElement> parsed(const std::string& name);
   // The context of part `name` parsed into `root` (part_context_build).
@@ -172,6 +185,13 @@ class Reader {
 
   const OpcPackage& package_;
   std::optional<uint64_t> only_slide_;
+  // Of a read of some slides: their part keys, and their layouts' keys and masters.
+  const std::unordered_set<std::string>* some_keys_ = nullptr;
+  struct SomeSlides {
+    std::unordered_set<std::string> layouts;
+    std::vector<std::string> masters;
+  };
+  SomeSlides some_;
   std::vector<std::string> slide_only_;
   SharedParts* shared_ = nullptr;
   bool took_slide_ids_ = false;  // the shared slide ids' table is this read's until keep_slide_ids
@@ -223,6 +243,8 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
     for (const std::string* key : {&one_.master, &one_.layout, &one_.slide}) {
       if (!key->empty()) names.push_back(*key);
     }
+  } else if (some_keys_) {
+    names = plan_some_slides(masters);
   } else {
     names = masters;
     for (const std::string& master : masters) {
@@ -241,14 +263,14 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   }
   ctx_.package = &package_;
   ctx_.next_id = largest == 0 ? 1 : largest;
-  ctx_.keep_chart_parts = !only_slide_;
+  ctx_.keep_chart_parts = !partial();
 
   // Slide ids.
   // Reads sharing parts reuse the keys and the table of the read before; an id of 0 marks a
   // slide this read did not find, none of which the read keeps.
   const bool reuse = shares_slide_keys();
   static const std::vector<char> kNone;
-  const std::vector<char>& in_package = only_slide_ ? slides_present() : kNone;
+  const std::vector<char>& in_package = partial() ? slides_present() : kNone;
   // With the slide's own part read, each slide is present where the package holds its part.
   const bool as_held = reuse && only_slide_ && !one_.slide.empty() && cache_.contains(one_.slide);
   // The slots of the read before serve when the package holds the same slides.
@@ -284,7 +306,8 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
     SlideEntry& s = slides_[i];
     std::string own_key;
     const std::string& key = reuse ? shared_->slide_keys[i] : (own_key = opc_part_key(s.name));
-    const bool present = only_slide_ && key != one_.slide ? in_package[i] != 0 : cache_.contains(key);
+    const bool listed_only = (only_slide_ && key != one_.slide) || left_unread(key);
+    const bool present = listed_only ? in_package[i] != 0 : cache_.contains(key);
     if (!present) {
       base::logf(kPresentationReaderTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
       out_.skipped_slides.emplace_back(s.name);
@@ -362,6 +385,8 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
     }
     if (kept.empty() && !masters.empty()) kept = {masters.front()};
     masters = std::move(kept);
+  } else if (some_keys_) {
+    masters = some_.masters;
   }
   read_masters(masters);
   if (only_slide_) {
@@ -376,7 +401,7 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   } else {
     read_slides(main_part);
   }
-  if (!only_slide_) read_presentation_lists(*root, main_part, package_rels);
+  if (!partial()) read_presentation_lists(*root, main_part, package_rels);
   pptx_finish_presentation(p, building_);
   p.embedded_fonts = read_embedded_fonts(*root, main_part);
 
@@ -474,6 +499,46 @@ Reader::OneSlide Reader::plan_one_slide(const std::vector<std::string>& masters)
   return one;
 }
 
+std::vector<std::string> Reader::plan_some_slides(const std::vector<std::string>& masters) {
+  std::vector<std::string> names;
+  std::unordered_set<std::string> wanted_masters;
+  bool unlisted = false;  // a slide whose layout names no listed master takes the first
+  const std::vector<char>& present = slides_present();
+  for (size_t i = 0; i < slides_.size(); ++i) {
+    std::string key = opc_part_key(slides_[i].name);
+    if (!present[i] || left_unread(key)) continue;
+    std::string layout, master;
+    const std::vector<Relationship> rels = opc_read_part_rels(package_, key);
+    if (const Relationship* rel = relationship_by_kind(rels, "slideLayout"); rel && !rel->external) {
+      layout = opc_part_key(rel->resolved);
+    }
+    if (!layout.empty()) {
+      const std::vector<Relationship> layout_rels = opc_read_part_rels(package_, layout);
+      if (const Relationship* rel = relationship_by_kind(layout_rels, "slideMaster"); rel && !rel->external) {
+        master = opc_part_key(rel->resolved);
+      }
+      some_.layouts.insert(layout);
+    }
+    const bool listed = std::any_of(masters.begin(), masters.end(),
+                                    [&](const std::string& m) { return opc_part_key(m) == master; });
+    if (listed) {
+      wanted_masters.insert(std::move(master));
+    } else {
+      unlisted = true;
+    }
+    names.push_back(std::move(key));
+  }
+  for (size_t i = 0; i < masters.size(); ++i) {
+    if ((i == 0 && (unlisted || wanted_masters.empty())) || wanted_masters.contains(opc_part_key(masters[i]))) {
+      some_.masters.push_back(masters[i]);
+    }
+  }
+  std::vector<std::string> parts = some_.masters;
+  parts.insert(parts.end(), some_.layouts.begin(), some_.layouts.end());
+  parts.insert(parts.end(), names.begin(), names.end());
+  return parts;
+}
+
 void Reader::read_masters(const std::vector<std::string>& masters) {
   model::Presentation& p = out_.presentation;
   for (const std::string& name : masters) {
@@ -521,6 +586,18 @@ void Reader::read_masters(const std::vector<std::string>& masters) {
       if (opc_part_key(chosen) != one_.layout && !cache_.contains(opc_part_key(chosen))) {
         if (auto tree = parsed(chosen)) cache_.emplace(opc_part_key(chosen), std::move(tree));
       }
+    } else if (some_keys_ && !layouts.empty()) {
+      // The slides' layouts that this master has, else its first (which a slide without one takes).
+      std::vector<std::string> chosen;
+      for (const std::string& l : layouts) {
+        if (some_.layouts.contains(opc_part_key(l))) chosen.push_back(l);
+      }
+      if (chosen.empty()) chosen = {layouts.front()};
+      for (const std::string& l : chosen) {
+        if (cache_.contains(opc_part_key(l))) continue;
+        if (auto tree = parsed(l)) cache_.emplace(opc_part_key(l), std::move(tree));
+      }
+      layouts = std::move(chosen);
     }
     for (const std::string& layout_name : layouts) {
       if (layout_ids_.contains(opc_part_key(layout_name))) continue;
@@ -584,9 +661,9 @@ void Reader::read_slides(const PartContext& presentation_part) {
   building_.slides.reserve(slides_.size());
   uint64_t position = 0;
   for (const SlideEntry& entry : slides_) {
-    const bool listed_only = only_slide_ && position++ != *only_slide_;
+    const bool listed_only = (only_slide_ && position++ != *only_slide_) || left_unread(opc_part_key(entry.name));
     const std::string key = listed_only ? std::string() : opc_part_key(entry.name);
-    if (listed_only || (only_slide_ && !cache_.contains(key))) {
+    if (listed_only || (partial() && !cache_.contains(key))) {
       // Listed, not read (the numbers' table serves only whole reads).
       std::shared_ptr<model::Slide> slide;
       if (shared_) {
@@ -632,7 +709,7 @@ void Reader::read_slides(const PartContext& presentation_part) {
     slide->extension_xml = pptx_keep_ext_list(root, part);
     if (const PptxXmlElement* tr = pptx_xml_child(root, "transition")) slide->transition = pptx_read_transition(ctx_, part, *tr);
     if (const PptxXmlElement* timing = pptx_xml_child(root, "timing")) slide->animations = pptx_read_timing(*timing, state);
-    if (!only_slide_) {
+    if (!partial()) {
       if (auto notes = read_notes(part)) slide->notes = std::move(*notes);
       slide->comments = read_comments(part, presentation_part);
     }
@@ -1044,6 +1121,18 @@ std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::s
 
 std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::shared_ptr<const base::ZipSource> source) {
   return read_on_demand(opc_open_package_on_demand(std::move(source)), std::nullopt, false);
+}
+
+std::expected<model::Presentation, PptxError> pptx_read_presentation_slides_text(
+    std::shared_ptr<const base::ZipSource> source, std::span<const std::string> slide_parts) {
+  auto package = opc_open_package_on_demand(std::move(source));
+  if (!package) return std::unexpected(not_pptx(std::move(package).error()));
+  std::unordered_set<std::string> keys;
+  for (const std::string& part : slide_parts) keys.insert(opc_part_key(part));
+  Reader reader(*package, keys, false);
+  auto outcome = reader.run();
+  if (!outcome) return std::unexpected(std::move(outcome).error());
+  return std::move(outcome->presentation);
 }
 
 std::expected<ReadOutcome, PptxError> pptx_read_package_inner(std::span<const uint8_t> bytes) {

@@ -94,9 +94,9 @@ TEST(ReadOrder, SlideIdsAndSkippedSlides) {
   EXPECT_GE(p.last_id, 11u);
 }
 
-TEST(ReadOrder, OneSlideReadsThatSlideWithItsLayoutAndMasterOnly) {
-  // Two masters, each with one layout; slide 2 uses the second. Slide 1's part is broken XML, which
-  // a one-slide read of slide 2 never looks at.
+// Two masters, each with one layout; slide 2 (listed twice) uses the second. Slide 1's part is
+// broken XML.
+Deck two_master_deck() {
   Deck deck;
   deck.slides = {fixture::tree(fixture::sp(2)), fixture::tree(fixture::sp(3) + fixture::sp(4)), fixture::tree("")};
   const std::string ns = fixture::kNs;
@@ -122,7 +122,12 @@ TEST(ReadOrder, OneSlideReadsThatSlideWithItsLayoutAndMasterOnly) {
       {"ppt/slideLayouts/slideLayout2.xml", "<p:sldLayout" + ns + " type=\"title\">" + fixture::tree("") + "</p:sldLayout>"},
       {"ppt/slideLayouts/_rels/slideLayout2.xml.rels", rels({{"rId1", "slideMaster", "../slideMasters/slideMaster2.xml"}})},
   };
-  const auto bytes = deck.build();
+  return deck;
+}
+
+TEST(ReadOrder, OneSlideReadsThatSlideWithItsLayoutAndMasterOnly) {
+  // A one-slide read of slide 2 never looks at the broken slide 1.
+  const auto bytes = two_master_deck().build();
   base::LogCapture log;
   const auto one = pptx_read_presentation_slide(bytes, 1);
   ASSERT_TRUE(one) << one.error().display();
@@ -158,6 +163,50 @@ TEST(ReadOrder, OneSlideReadsThatSlideWithItsLayoutAndMasterOnly) {
   EXPECT_TRUE(past->slides[1]->shapes.empty());
   EXPECT_TRUE(past->masters.at(0)->shapes.empty());
   EXPECT_EQ(pptx_read_presentation_slide(fixture::bytes("not a zip"), 0).error().kind, PptxErrorKind::NotPptx);
+}
+
+TEST(ReadOrder, TextReadOfSomeSlidesReadsThemWithTheirLayoutsAndMastersOnly) {
+  const auto bytes = two_master_deck().build();
+  const auto source = [&] { return base::ZipSource::of_bytes(std::make_shared<const std::string>(bytes.begin(), bytes.end())); };
+  const auto whole = pptx_read_presentation(bytes);
+  ASSERT_TRUE(whole);
+  base::LogCapture log;
+  const std::vector<std::string> asked = {"/ppt/slides/slide2.xml"};
+  const auto some = pptx_read_presentation_slides_text(source(), asked);
+  ASSERT_TRUE(some) << some.error().display();
+  EXPECT_FALSE(log.contains("slide1.xml")) << "the broken slide is never parsed";
+  // Every slide listed, in order; both listings of slide 2 read as the whole read reads them.
+  ASSERT_EQ(some->slides.size(), 4u);
+  EXPECT_EQ(some->slides[2]->number, 258u);
+  EXPECT_TRUE(some->slides[0]->shapes.empty() && some->slides[2]->shapes.empty());
+  EXPECT_EQ(some->slides[1]->shapes, whole->slides[0]->shapes);
+  EXPECT_EQ(some->slides[3]->shapes, whole->slides[2]->shapes);
+  // Slide 2's master and layout alone.
+  ASSERT_EQ(some->masters.size(), 1u);
+  EXPECT_EQ(some->masters[0]->shapes, whole->masters.at(1)->shapes);
+  ASSERT_EQ(some->masters[0]->layouts.size(), 1u);
+  EXPECT_EQ(some->masters[0]->layouts[0].kind, model::LayoutType::kTitle);
+  EXPECT_EQ(some->slides[1]->layout_id, some->masters[0]->layouts[0].id);
+
+  // Slides of both masters: each with its own master and layout.
+  const std::vector<std::string> both = {"ppt/slides/slide2.xml", "ppt/SLIDES/slide3.xml"};
+  const auto two = pptx_read_presentation_slides_text(source(), both);
+  ASSERT_TRUE(two);
+  ASSERT_EQ(two->masters.size(), 2u);
+  EXPECT_EQ(two->slides.at(2)->shapes, whole->slides[1]->shapes);
+  EXPECT_EQ(two->slides[2]->layout_id, two->masters[0]->layouts.at(0).id);
+  EXPECT_EQ(two->slides[1]->layout_id, two->masters[1]->layouts.at(0).id);
+
+  // A name the slide list does not hold reads no slide.
+  const std::vector<std::string> none = {"ppt/slides/slide9.xml"};
+  const auto nothing = pptx_read_presentation_slides_text(source(), none);
+  ASSERT_TRUE(nothing);
+  EXPECT_EQ(nothing->slides.size(), 4u);
+  for (const auto& slide : nothing->slides) EXPECT_TRUE(slide->shapes.empty());
+  EXPECT_EQ(pptx_read_presentation_slides_text(base::ZipSource::of_bytes(std::make_shared<const std::string>("PK")), none)
+                .error()
+                .kind,
+            PptxErrorKind::NotPptx);
 }
 
 // The picture of the first picture shape of a slide's tree (null when it has none).

@@ -266,22 +266,40 @@ base::Task<ApiResult<Json>> file_inspect(FileInspectBody body, std::stop_token s
   // The layout warnings measure text as the slide renderer lays it out: on the deck as loaded
   // for drawing (once for the thumbnails too, and kept for the calls that follow), unless the
   // deck is not loaded yet and its pictures are too large to keep: then on a read for its text
-  // alone, which leaves the pictures in its file and keeps nothing (its thumbnails are drawn a
-  // slide at a time). A deck it cannot read is estimated.
+  // alone, of the described slides only when some are asked for, which leaves the pictures in
+  // its file and keeps nothing (its thumbnails are drawn a slide at a time). The deck is read
+  // from the source its package was read from, not opened again. A deck it cannot read is
+  // estimated.
   auto loading = app::hub_runtime().async().run_blocking(
-      [path = target.path]() -> std::shared_ptr<const quarvelin::model::Presentation> {
-        auto source = pptx_file::pptx_deck_source(path);
-        if (!source) return nullptr;
+      [path = target.path, &package = deck->package, &asked = body.slides]()
+          -> std::shared_ptr<const quarvelin::model::Presentation> {
+        std::shared_ptr<const base::ZipSource> source = pptx_file::pptx_package_source(package);
+        if (!source) {
+          auto opened = pptx_file::pptx_deck_source(path);
+          if (!opened) return nullptr;
+          source = std::move(*opened);
+        }
         slides::SlideStore& store = slides::slide_store();
         const auto drawn = [](slides::DeckRevisionPtr deck) {
           return std::shared_ptr<const quarvelin::model::Presentation>(deck, &deck->presentation);
         };
-        if (slides::DeckRevisionPtr kept = store.find(slides::revision_id(**source))) return drawn(std::move(kept));
-        if (slides::text_read_suits(**source)) {
-          auto read = store.read_text(*source);
+        const slides::DeckSourceFacts facts = slides::deck_source_facts(*source);
+        if (slides::DeckRevisionPtr kept = store.find(facts.revision)) return drawn(std::move(kept));
+        if (facts.text_read_suits && !asked.empty()) {
+          std::vector<std::string> parts;
+          if (const auto listed = pptx_file::pptx_slide_id_list(package)) {
+            for (const pptx_file::SlideEntry& entry : *listed) {
+              if (slide_asked_for(asked, entry.number)) parts.push_back(entry.part);
+            }
+          }
+          auto read = store.read_slides_text(source, parts);
           return read ? std::make_shared<const quarvelin::model::Presentation>(std::move(*read)) : nullptr;
         }
-        auto loaded = store.load(*source);
+        if (facts.text_read_suits) {
+          auto read = store.read_text(source);
+          return read ? std::make_shared<const quarvelin::model::Presentation>(std::move(*read)) : nullptr;
+        }
+        auto loaded = store.load(source);
         return loaded ? drawn(std::move(*loaded)) : nullptr;
       });
   std::shared_ptr<const quarvelin::model::Presentation> drawn;

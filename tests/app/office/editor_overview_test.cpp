@@ -177,6 +177,43 @@ TEST(EditorInspect, WarnsOfOverflowWhereTheRendererDrawsTextOutOfItsFrame) {
       << measured["layout_warnings"];
 }
 
+TEST(EditorInspect, WarnsOfTheDescribedSlidesAlikeFromTheirOwnTextReadAndTheWholeDecks) {
+  // Slides 2 and 4 spill four lines out of a 40 px frame, and shrink another's to fit (which
+  // only a measure, not an estimate, sees); slide 1's part is damaged, which a read of the
+  // described slides never reaches.
+  auto spec = editor_fixture::spec(4);
+  const std::string spilling = pptx_fixture::slide(editor_fixture::four_line_box(5, "Spilling box", 100, "<a:bodyPr/>") +
+                                                   editor_fixture::four_line_box(
+                                                       6, "Shrunk box", 300,
+                                                       "<a:bodyPr><a:normAutofit fontScale=\"25000\" lnSpcReduction=\"20000\"/></a:bodyPr>"));
+  const pptx_fixture::Parts extra = {{"ppt/slides/slide1.xml", "<p:sld"},
+                                     {"ppt/slides/slide2.xml", spilling},
+                                     {"ppt/slides/slide4.xml", spilling}};
+  const auto parts = editor_fixture::deck(spec, extra);
+  const std::string bytes = testing::zip_from_parts(parts);
+  const auto whole =
+      quarvelin::pptx::pptx_read_presentation_text(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+  ASSERT_TRUE(whole.has_value());
+  const std::vector<std::string> described = {"ppt/slides/slide2.xml", "ppt/slides/slide4.xml"};
+  const auto some = quarvelin::pptx::pptx_read_presentation_slides_text(
+      base::ZipSource::of_bytes(std::make_shared<const std::string>(bytes)), described);
+  ASSERT_TRUE(some.has_value());
+  const auto package = package_of(parts);
+  const auto warnings = [&](const quarvelin::model::Presentation& model) {
+    std::vector<Json> out;
+    const Json answer = pptx_inspect_presentation(package, "f1", {2, 4}, &model).value();
+    for (const Json& slide : answer["slides"]) out.push_back(slide.value("layout_warnings", Json::array()));
+    return out;
+  };
+  const std::vector<Json> measured = warnings(*whole);
+  ASSERT_EQ(measured.size(), 2u);
+  for (const Json& slide : measured) {
+    ASSERT_EQ(slide.size(), 1u) << slide;
+    EXPECT_TRUE(slide[0].get<std::string>().starts_with("shape 5 (Spilling box): text likely overflows its frame")) << slide;
+  }
+  EXPECT_EQ(warnings(*some), measured);
+}
+
 TEST(EditorInspect, DescribesTextSizesAsTheRendererDrawsThem) {
   // The master's footers carry their own sizes (or take the other-text style), its title and
   // body take the title and body styles; the layout gives its title a size of its own.
