@@ -10,6 +10,9 @@
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <span>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -368,16 +371,27 @@ TEST(FsWriteAll, WritesEverythingToPipesAndSocketsAndReportsTheErrno) {
   EXPECT_TRUE(base::write_all(-1, ""));  // nothing to write, nothing attempted
 }
 
+// A leftover of an interrupted write laid out for a sweep: its name, whether it is old enough to
+// be swept (written ten minutes ago) and whether the sweep should remove it.
+struct Leftover {
+  std::string name;
+  bool old;
+  bool removed;
+};
+
+void lay_out(const fs::path& dir, std::span<const Leftover> cases, std::string_view content = "x") {
+  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
+  for (const Leftover& c : cases) {
+    std::ofstream(dir / c.name) << content;
+    if (c.old) fs::last_write_time(dir / c.name, old);
+  }
+}
+
 TEST(FsOrphanedTemporaries, OnlyOldLeftoversOfInterruptedWritesAreRemoved) {
   pelnor::testing::TempDir tmp;
   const fs::path dir = tmp.path();
   fs::create_directories(dir / ".sub.json.tmp-0123456789ab");
-  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
-  const struct {
-    const char* name;
-    bool old;
-    bool removed;
-  } cases[] = {
+  const Leftover cases[] = {
       {".workspaces.json.tmp-0123456789ab", true, true},
       {".workspaces.json.tmp-a1b2c3d4e5f6", false, false},  // a write that may still be running
       {".workspaces.json.tmp-0123456789", true, false},     // too short
@@ -388,10 +402,7 @@ TEST(FsOrphanedTemporaries, OnlyOldLeftoversOfInterruptedWritesAreRemoved) {
       {".deck.pptx.halvestrom-0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp2", true, false},
       {".deck.pptx.halvestrom-0B8F2C1E-5D4A-4C3B-9A2F-1E0D9C8B7A65.tmp", true, false},
   };
-  for (const auto& c : cases) {
-    std::ofstream(dir / c.name) << "x";
-    if (c.old) fs::last_write_time(dir / c.name, old);
-  }
+  lay_out(dir, cases);
   EXPECT_EQ(base::remove_orphaned_temporaries(dir), 2u);
   for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
   EXPECT_TRUE(fs::is_directory(dir / ".sub.json.tmp-0123456789ab"));
@@ -404,11 +415,7 @@ TEST(FsOrphanedTemporaries, TheNextWriteOfAFileRemovesWhatInterruptedWritesOfTha
   const std::string uuid = "0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65";
   const std::string long_name = std::string(240, 'l') + ".pptx";
   const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
-  const struct {
-    std::string name;
-    bool old;
-    bool removed;
-  } cases[] = {
+  const Leftover cases[] = {
       {".deck.pptx.halvestrom-" + uuid + ".tmp", true, true},
       {".deck.pptx.tmp-0123456789ab", true, true},
       {".deck.pptx.halvestrom-1b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp", false, false},  // maybe still written
@@ -421,10 +428,7 @@ TEST(FsOrphanedTemporaries, TheNextWriteOfAFileRemovesWhatInterruptedWritesOfTha
       {"." + long_name.substr(0, 202) + ".halvestrom-" + uuid + ".tmp", true, true},  // cut short
       {"." + long_name.substr(0, 201) + ".halvestrom-" + uuid + ".tmp", true, false},
   };
-  for (const auto& c : cases) {
-    std::ofstream(dir / c.name) << "a copy";
-    if (c.old) fs::last_write_time(dir / c.name, old);
-  }
+  lay_out(dir, cases, "a copy");
   // Only regular files of this folder: a link of the name (and what it points to), a folder of
   // the name and the temporaries of a subfolder stay.
   const fs::path elsewhere = dir / "sub" / ("." + std::string("deck.pptx") + ".halvestrom-" + uuid + ".tmp");
@@ -460,12 +464,7 @@ TEST(FsOrphanedTemporaries, AWriterOfManyFilesSweepsTheirLeftoversOnceAndItsWrit
   pelnor::testing::TempDir tmp;
   const fs::path dir = tmp.path();
   const std::string uuid = "0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65";
-  const auto old = fs::file_time_type::clock::now() - std::chrono::minutes(10);
-  const struct {
-    std::string name;
-    bool old;
-    bool removed;
-  } cases[] = {
+  const Leftover cases[] = {
       {".slide-001.png.halvestrom-" + uuid + ".tmp", true, true},
       {".slide-002.png.tmp-0123456789ab", true, true},
       {".slide-002.png.halvestrom-1b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp", false, false},  // maybe still written
@@ -473,10 +472,7 @@ TEST(FsOrphanedTemporaries, AWriterOfManyFilesSweepsTheirLeftoversOnceAndItsWrit
       {".slide-003.png.halvestrom-" + uuid + ".tmp", true, false},
       {"slide-001.png", true, false},
   };
-  for (const auto& c : cases) {
-    std::ofstream(dir / c.name) << "x";
-    if (c.old) fs::last_write_time(dir / c.name, old);
-  }
+  lay_out(dir, cases);
   const std::vector<std::string> names = {"slide-001.png", "slide-002.png", "", ".."};
   EXPECT_EQ(base::remove_orphaned_temporaries_of_names(dir, names), 2u);
   for (const auto& c : cases) EXPECT_EQ(fs::exists(dir / c.name), !c.removed) << c.name;
