@@ -518,9 +518,9 @@ TEST(PreviewSlideStore, DeckThumbnailsDrawnASlideAtATimeShareOneOpeningOfTheDeck
   };
   ASSERT_TRUE(text_read_suits(*open()));
   std::vector<std::uint32_t> ids;
-  for (const auto& slide : pptx_file::pptx_slide_id_list(pptx_file::pptx_package_open(open()).value()).value()) {
-    ids.push_back(slide.id);
-  }
+  const auto listed = pptx_file::pptx_slide_id_list(pptx_file::pptx_package_open(open()).value());
+  ASSERT_TRUE(listed);
+  for (const auto& slide : *listed) ids.push_back(slide.id);
   ASSERT_EQ(ids.size(), 3u);
 
   std::atomic<int> opens{0}, reads{0}, alone{0};
