@@ -286,12 +286,15 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   }
   std::vector<SlideEntry> readable;
   readable.reserve(slides_.size());
+  const auto skip = [&](const SlideEntry& s) {
+    base::logf(kPresentationReaderTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
+    out_.skipped_slides.emplace_back(s.name);
+  };
   if (by_slots) {
     for (size_t i = 0; i < slides_.size(); ++i) {
       SlideEntry& s = slides_[i];
       if (!in_package[i]) {
-        base::logf(kPresentationReaderTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
-        out_.skipped_slides.emplace_back(s.name);
+        skip(s);
         continue;
       }
       s.id = ctx_.take_id();
@@ -309,8 +312,7 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
     const bool listed_only = (only_slide_ && key != one_.slide) || left_unread(key);
     const bool present = listed_only ? in_package[i] != 0 : cache_.contains(key);
     if (!present) {
-      base::logf(kPresentationReaderTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
-      out_.skipped_slides.emplace_back(s.name);
+      skip(s);
       continue;
     }
     s.id = ctx_.take_id();
@@ -661,7 +663,8 @@ void Reader::read_slides(const PartContext& presentation_part) {
   building_.slides.reserve(slides_.size());
   uint64_t position = 0;
   for (const SlideEntry& entry : slides_) {
-    const bool listed_only = (only_slide_ && position++ != *only_slide_) || left_unread(opc_part_key(entry.name));
+    const bool listed_only =
+        (only_slide_ && position++ != *only_slide_) || (some_keys_ && left_unread(opc_part_key(entry.name)));
     const std::string key = listed_only ? std::string() : opc_part_key(entry.name);
     if (listed_only || (partial() && !cache_.contains(key))) {
       // Listed, not read (the numbers' table serves only whole reads).
@@ -1066,13 +1069,18 @@ std::expected<ReadOutcome, PptxError> pptx_read_package_with(std::span<const uin
 namespace {
 
 // The presentation a read on demand gives: of one slide, or (without pictures' bytes) for its text.
+// The presentation `reader` reads, or its error.
+std::expected<model::Presentation, PptxError> presentation_of(Reader& reader) {
+  auto outcome = reader.run();
+  if (!outcome) return std::unexpected(std::move(outcome).error());
+  return std::move(outcome->presentation);
+}
+
 std::expected<model::Presentation, PptxError> read_on_demand(base::Result<OpcPackage> package,
                                                              std::optional<uint64_t> only_slide, bool picture_bytes) {
   if (!package) return std::unexpected(not_pptx(std::move(package).error()));
   Reader reader(*package, only_slide, picture_bytes);
-  auto outcome = reader.run();
-  if (!outcome) return std::unexpected(std::move(outcome).error());
-  return std::move(outcome->presentation);
+  return presentation_of(reader);
 }
 
 }  // namespace
@@ -1130,9 +1138,7 @@ std::expected<model::Presentation, PptxError> pptx_read_presentation_slides_text
   std::unordered_set<std::string> keys;
   for (const std::string& part : slide_parts) keys.insert(opc_part_key(part));
   Reader reader(*package, keys, false);
-  auto outcome = reader.run();
-  if (!outcome) return std::unexpected(std::move(outcome).error());
-  return std::move(outcome->presentation);
+  return presentation_of(reader);
 }
 
 std::expected<ReadOutcome, PptxError> pptx_read_package_inner(std::span<const uint8_t> bytes) {
