@@ -373,31 +373,23 @@ base::Result<SlidePicture> SlideStore::render(std::string_view revision, std::ui
   return draw(deck->presentation, revision, index, clamped);
 }
 
-base::Result<SlidePicture> SlideStore::render_one(std::string_view bytes, std::uint64_t index, std::uint32_t width) {
-  const std::string id = revision_id(bytes);
-  const std::uint32_t clamped = clamp_picture_width(width);
-  if (auto png = cached_picture(id, index, clamped)) return SlidePicture{std::move(png), true};
-  if (const DeckRevisionPtr deck = find(id)) return draw(deck->presentation, id, index, clamped);
-  const model::Presentation presentation = BASE_TRY(read_guarded(seams_, bytes, index));
-  return draw(presentation, id, index, clamped, true);
-}
-
-base::Result<SlidePicture> SlideStore::render_one(std::shared_ptr<const base::ZipSource> source,
-                                                  std::string_view revision, std::uint64_t index, std::uint32_t width) {
+base::Result<SlidePicture> SlideStore::render_one_of(std::string_view revision, std::uint64_t index,
+                                                     std::uint32_t width,
+                                                     const std::function<base::Result<model::Presentation>()>& read) {
   const std::uint32_t clamped = clamp_picture_width(width);
   if (auto png = cached_picture(revision, index, clamped)) return SlidePicture{std::move(png), true};
   if (const DeckRevisionPtr deck = find(revision)) return draw(deck->presentation, revision, index, clamped);
-  const model::Presentation presentation = BASE_TRY(read_slide(std::move(source), index));
+  const model::Presentation presentation = BASE_TRY(read());
   return draw(presentation, revision, index, clamped, true);
+}
+
+base::Result<SlidePicture> SlideStore::render_one(std::string_view bytes, std::uint64_t index, std::uint32_t width) {
+  return render_one_of(revision_id(bytes), index, width, [&] { return read_guarded(seams_, bytes, index); });
 }
 
 base::Result<SlidePicture> SlideStore::render_one(SlideReads& reads, std::string_view revision, std::uint64_t index,
                                                   std::uint32_t width) {
-  const std::uint32_t clamped = clamp_picture_width(width);
-  if (auto png = cached_picture(revision, index, clamped)) return SlidePicture{std::move(png), true};
-  if (const DeckRevisionPtr deck = find(revision)) return draw(deck->presentation, revision, index, clamped);
-  const model::Presentation presentation = BASE_TRY(reads.read(index));
-  return draw(presentation, revision, index, clamped, true);
+  return render_one_of(revision, index, width, [&] { return reads.read(index); });
 }
 
 base::Result<model::Presentation> SlideReads::read(std::uint64_t index) {

@@ -145,13 +145,8 @@ class SlideStore {
   // what that slide needs (no revision is loaded; the picture is cached under the bytes'
   // revision id like any other). Errors as load and render.
   base::Result<SlidePicture> render_one(std::string_view bytes, std::uint64_t index, std::uint32_t width);
-  // The same from a deck's source, whose revision_id is `revision`: a file kept open is read only
-  // where the slide needs it.
-  base::Result<SlidePicture> render_one(std::shared_ptr<const base::ZipSource> source, std::string_view revision,
-                                        std::uint64_t index, std::uint32_t width);
-
   // The same through reads of several slides of one deck (slide_reads), the revision_id of whose
-  // source is `revision`.
+  // source is `revision`: a file kept open is read only where the slides need it.
   base::Result<SlidePicture> render_one(SlideReads& reads, std::string_view revision, std::uint64_t index,
                                         std::uint32_t width);
   // Reads of several slides of the deck in `source` sharing one opening of it (SlideReads).
@@ -200,6 +195,10 @@ class SlideStore {
   // The cached picture, made the most recently used; null when not cached.
   std::shared_ptr<const std::string> cached_picture(std::string_view revision, std::uint64_t index,
                                                     std::uint32_t width);
+  // Slide `index` of `revision` at `width` (clamped): the cached picture, else drawn from the
+  // loaded revision, else from `read`, a read of what that slide needs.
+  base::Result<SlidePicture> render_one_of(std::string_view revision, std::uint64_t index, std::uint32_t width,
+                                           const std::function<base::Result<quarvelin::model::Presentation>()>& read);
   // Draws and encodes slide `index`, caching the picture unless the drawing failed or its
   // revision went meanwhile. `one_slide_read`: the presentation is a one-slide read of a revision
   // that is not loaded, which becomes one of the current pictured revisions.
