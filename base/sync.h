@@ -13,6 +13,7 @@
 // with a bounded wait on a base::Clock.
 #include <condition_variable>
 #include <exception>
+#include <expected>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -114,6 +115,10 @@ class Guarded {
   T value_;
 };
 
+// Why a ReplySlot's take() gives no answer: none yet, the slot was cancelled, or its answer was
+// taken before.
+enum class NoAnswer { pending, cancelled, taken };
+
 // A one-shot slot for an answer. The first set() wins; later ones are refused. Waits are
 // bounded and end early when the slot is cancelled (for example when the window that was to
 // answer closes).
@@ -159,6 +164,15 @@ class ReplySlot {
   std::optional<T> try_take() {
     std::lock_guard l(mutex_);
     return take_locked();
+  }
+
+  // Takes the answer, or says why there is none, in one look: an answer that lands between a
+  // take and a look at the state cannot be mistaken for a cancel.
+  std::expected<T, NoAnswer> take() {
+    std::lock_guard l(mutex_);
+    if (value_) return *take_locked();
+    if (cancelled_) return std::unexpected(NoAnswer::cancelled);
+    return std::unexpected(answered_ ? NoAnswer::taken : NoAnswer::pending);
   }
 
   bool is_set() const {

@@ -72,7 +72,7 @@ FUZZ_TARGET(pptx_dml) {
   if (!root) return 0;
   ReadContext ctx;
   ctx.package = &package();
-  ctx.slide_ids["ppt/slides/slide2.xml"] = 2;
+  ctx.slide_ids = SlideIds::of({{"ppt/slides/slide2.xml", 2}});
   ctx.custom_show_names["1"] = "show";
   ctx.cut_run_budget = 10'000;
   PartContext part("ppt/slides/slide1.xml",

@@ -31,6 +31,7 @@ packages=(
   # metric clones a missing family resolves to: URW's (Palatino, Bookman, Century Schoolbook, Century Gothic,
   # Zapf Chancery) and Liberation's narrow sans (Arial Narrow)
   fonts-urw-base35 fonts-liberation
+  python3  # scripts/test_whole.sh lists the test binaries with it, the bench scripts run on it
   python3-fonttools
   unicode-data
   libcairo2-dev

@@ -31,11 +31,13 @@ export PELNOR_WHOLE_LOGS="$logs"
 run_one() {
   local exe=$1 wd=$2 env=$3
   shift 3
-  local name start rc=0
+  local name start tenths rc=0
   name=$(basename "$exe")
-  start=$(date +%s.%N)
+  start=$(date +%s%N)
   (cd "$wd" && env $env "$exe" --gtest_brief=1 "$@") >"$PELNOR_WHOLE_LOGS/$name.log" 2>&1 || rc=$?
-  printf '%-28s rc=%-3s %6.1f s\n' "$name" "$rc" "$(echo "$(date +%s.%N) - $start" | bc)"
+  # Tenths of a second, rounded, in the shell's own arithmetic.
+  tenths=$(( ($(date +%s%N) - start + 50000000) / 100000000 ))
+  printf '%-28s rc=%-3s %4d.%d s\n' "$name" "$rc" $((tenths / 10)) $((tenths % 10))
   grep -h '^\[  FAILED  \] [A-Za-z]' "$PELNOR_WHOLE_LOGS/$name.log" | sed 's/ (.*)$//; s/^/    /' | sort -u || true
   return "$rc"
 }

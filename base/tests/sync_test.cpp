@@ -100,4 +100,21 @@ TEST(Sync, ReplySlotAnswersOnceAndWaitsAreBounded) {
   EXPECT_TRUE(late);
 }
 
+TEST(Sync, ReplySlotTakeSaysWhyThereIsNoAnswer) {
+  using base::NoAnswer;
+  base::ReplySlot<int> slot;
+  EXPECT_EQ(slot.take(), std::unexpected(NoAnswer::pending));
+  ASSERT_TRUE(slot.set(7));
+  EXPECT_EQ(slot.take(), 7);
+  EXPECT_EQ(slot.take(), std::unexpected(NoAnswer::taken));
+  slot.cancel();  // too late: the slot stays answered
+  EXPECT_EQ(slot.take(), std::unexpected(NoAnswer::taken));
+
+  base::ReplySlot<int> closed;
+  closed.cancel();
+  EXPECT_EQ(closed.take(), std::unexpected(NoAnswer::cancelled));
+  EXPECT_FALSE(closed.set(1));
+  EXPECT_EQ(closed.take(), std::unexpected(NoAnswer::cancelled));
+}
+
 }  // namespace

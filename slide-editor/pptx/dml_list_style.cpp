@@ -9,16 +9,8 @@ namespace quarvelin::pptx {
 
 std::optional<unsigned> dml_list_level_number(std::string_view name) {
   if (!name.starts_with("lvl") || !name.ends_with("pPr") || name.size() <= 6) return std::nullopt;
-  std::string_view digits = name.substr(3, name.size() - 6);
-  if (digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (const char ch : digits) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(ch - '0');
-    if (value > 255) return std::nullopt;  // must fit a byte
-  }
-  if (value < 1 || value > 9) return std::nullopt;
+  const auto value = xml_name_number(name.substr(3, name.size() - 6), 9);
+  if (!value || *value < 1) return std::nullopt;
   return value;
 }
 

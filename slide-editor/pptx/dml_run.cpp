@@ -40,9 +40,7 @@ std::optional<uint8_t> signed_byte(const PptxXmlElement& e, std::string_view nam
 }
 
 std::optional<uint32_t> registered_slide(const ReadContext& ctx, const Relationship& rel) {
-  const auto it = ctx.slide_ids.find(opc_part_key(rel.resolved));
-  if (it == ctx.slide_ids.end()) return std::nullopt;
-  return it->second;
+  return ctx.slide_ids.find(opc_part_key(rel.resolved));
 }
 
 std::optional<model::HyperlinkTarget> custom_show_target(const ReadContext& ctx, std::string_view query) {

@@ -24,18 +24,11 @@ constexpr unsigned kMaxCountDepth = 256;
 // "adj" is index 0; "adj1" .. "adj8" (one '+' and leading zeros allowed) are 0..7.
 std::optional<size_t> warp_guide_index(std::string_view name) {
   if (!name.starts_with("adj")) return std::nullopt;
-  std::string_view digits = name.substr(3);
+  const std::string_view digits = name.substr(3);
   if (digits.empty()) return 0;
-  if (digits.front() == '+') digits.remove_prefix(1);
-  if (digits.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (const char ch : digits) {
-    if (ch < '0' || ch > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(ch - '0');
-    if (value > 8) return std::nullopt;
-  }
-  if (value < 1) return std::nullopt;
-  return value - 1;
+  const auto value = xml_name_number(digits, 8);
+  if (!value || *value < 1) return std::nullopt;
+  return *value - 1;
 }
 
 // "val <number>" with a finite number, clamped.

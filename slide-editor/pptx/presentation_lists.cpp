@@ -38,15 +38,12 @@ std::vector<std::string> rel_targets_by_id(std::span<const PptxXmlNode> nodes, s
   });
 }
 
-std::optional<uint32_t> slide_index_for_part(std::string_view target,
-                                             const std::unordered_map<std::string, uint32_t>& by_part_key) {
-  const auto it = by_part_key.find(opc_part_key(target));
-  if (it == by_part_key.end()) return std::nullopt;
-  return it->second;
+std::optional<uint32_t> slide_index_for_part(std::string_view target, const SlideIds& by_part_key) {
+  return by_part_key.find(opc_part_key(target));
 }
 
 std::vector<uint32_t> custom_show_read_slides(std::span<const PptxXmlNode> nodes, const PartContext& presentation,
-                                              const std::unordered_map<std::string, uint32_t>& by_part_key) {
+                                              const SlideIds& by_part_key) {
   return xml_read_list<uint32_t>(nodes, {.name = "sld"}, [&](const PptxXmlElement& e) -> std::optional<uint32_t> {
     const Relationship* rel = rel_of(e, presentation);
     if (!rel) return std::nullopt;

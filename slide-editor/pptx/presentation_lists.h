@@ -37,12 +37,11 @@ std::vector<SlideRef> presentation_read_slide_refs(std::span<const PptxXmlNode> 
 std::vector<std::string> rel_targets_by_id(std::span<const PptxXmlNode> nodes, std::string_view name,
                                            const PartContext& part);
 
-// The value stored under the target's part key.
-std::optional<uint32_t> slide_index_for_part(std::string_view target,
-                                             const std::unordered_map<std::string, uint32_t>& by_part_key);
-// The `sld` children of a custom show's `sldLst`: r:id → target → the map's value.
+// The id of the slide under the target's part key.
+std::optional<uint32_t> slide_index_for_part(std::string_view target, const SlideIds& by_part_key);
+// The `sld` children of a custom show's `sldLst`: r:id → target → its slide's id.
 std::vector<uint32_t> custom_show_read_slides(std::span<const PptxXmlNode> nodes, const PartContext& presentation,
-                                              const std::unordered_map<std::string, uint32_t>& by_part_key);
+                                              const SlideIds& by_part_key);
 // The `sldId` children of a section's `sldIdLst`: id → the map's value.
 std::vector<uint32_t> section_read_slides(std::span<const PptxXmlNode> nodes,
                                           const std::unordered_map<uint32_t, uint32_t>& by_slide_id);

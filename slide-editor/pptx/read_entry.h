@@ -1,6 +1,7 @@
 #pragma once
 // The public read entry of the package reader, the per-read context and the
 // content types of media.
+#include <algorithm>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -21,13 +22,35 @@ namespace quarvelin::pptx {
 
 class OpcPackage;  // the opened package (opc/package.h)
 
+// The ids a read gives the slides it lists, by slide part key. The slides it finds take ids one
+// after another from `first`, in the order listed, so a slide's place among them names its id;
+// a slide listed twice keeps its last place. The places change only with the slides the package
+// holds, and the reads of one opening share them while those stay the same.
+struct SlideIds {
+  using Places = std::unordered_map<std::string, uint32_t>;  // part key -> place, from 0
+  std::shared_ptr<const Places> places;
+  uint32_t first = 0;  // the id of place 0
+
+  static SlideIds of(Places places, uint32_t first = 0) {
+    return {std::make_shared<const Places>(std::move(places)), first};
+  }
+  // The id of the slide of part key `key`; none for a slide the read did not find. Ids saturate
+  // as the read's id counter does.
+  std::optional<uint32_t> find(const std::string& key) const {
+    if (!places) return std::nullopt;
+    const auto it = places->find(key);
+    if (it == places->end()) return std::nullopt;
+    return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{first} + it->second, UINT32_MAX));
+  }
+};
+
 // The state of one package read, owned by the read and passed to every reader.
 struct ReadContext {
   std::vector<model::MediaItem> media;                          // registered media, in order
   std::vector<std::string> table_style_ids;                     // ids of the table styles read, in order
   const OpcPackage* package = nullptr;                          // read-only; none: no part is found
   std::unordered_map<std::string, uint32_t> media_index;        // part key -> media id
-  std::unordered_map<std::string, uint32_t> slide_ids;             // slide part key -> slide id
+  SlideIds slide_ids;                                           // slide part key -> slide id
   std::unordered_map<std::string, std::string> custom_show_names;  // custom show id -> name
   // Legacy drawing parts already looked at: part key -> (shape id -> text).
   std::unordered_map<std::string, std::unordered_map<std::string, std::string>> vml_cache;

@@ -20,6 +20,18 @@ std::string_view xml_local_name(std::string_view qualified_name) {
 
 std::string_view xml_trim(std::string_view text) { return base::trim(text); }
 
+std::optional<unsigned> xml_name_number(std::string_view digits, unsigned most) {
+  if (digits.starts_with('+')) digits.remove_prefix(1);
+  if (digits.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (const char ch : digits) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(ch - '0');
+    if (value > most) return std::nullopt;
+  }
+  return value;
+}
+
 std::string_view pptx_xml_local_name(const PptxXmlElement& e) { return xml_local_name(e.name()); }
 
 bool pptx_xml_is_named(const PptxXmlElement& e, std::string_view name) { return pptx_xml_local_name(e) == name; }

@@ -25,6 +25,9 @@ inline constexpr uint8_t kUnset = 2;
 std::string_view xml_local_name(std::string_view qualified_name);
 // Unicode White_Space trimmed at both ends.
 std::string_view xml_trim(std::string_view text);
+// The number spelt by the digits in an element's name ("lvl3pPr", "adj2"): one '+' and leading
+// zeros allowed, nothing else; none above `most`.
+std::optional<unsigned> xml_name_number(std::string_view digits, unsigned most);
 
 std::string_view pptx_xml_local_name(const PptxXmlElement& e);
 bool pptx_xml_is_named(const PptxXmlElement& e, std::string_view name);

@@ -955,11 +955,22 @@ void RenderCanvas::fill_path(const Path& path) {
   fill_path_now(path);
 }
 
-void RenderCanvas::fill_path_now(const Path& path) {
+bool RenderCanvas::start_device_path() {
   cairo_t* cr = as_cr(cr_);
   cairo_identity_matrix(cr);
   cairo_new_path(cr);
-  if (!apply_paint()) return;
+  return apply_paint();
+}
+
+bool RenderCanvas::begin_painted_draw() {
+  if (ground_open_) ground_draw();
+  settle_surface();
+  return start_device_path();
+}
+
+void RenderCanvas::fill_path_now(const Path& path) {
+  if (!start_device_path()) return;
+  cairo_t* cr = as_cr(cr_);
   append_device_path(path, transform_);
   if (blurred_layers_ > 0) {
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -994,12 +1005,8 @@ void RenderCanvas::stroke_path(const Path& path) {
   // The pen is shaped by the transform, so it must be invertible.
   if (!invertible(transform_) || !path_has_no_nan(path)) return;
   if (!(stroke_.width >= 0) || !std::isfinite(stroke_.width)) return;
-  if (ground_open_) ground_draw();
-  settle_surface();
+  if (!begin_painted_draw()) return;
   cairo_t* cr = as_cr(cr_);
-  cairo_identity_matrix(cr);
-  cairo_new_path(cr);
-  if (!apply_paint()) return;
   append_device_path(path, transform_);
   const double miter_limit = std::isfinite(stroke_.miter_limit) ? std::max(stroke_.miter_limit, 1.0) : 4.0;
   // Path points are clamped to kDeviceClamp, and a pen that reaches further again from them (its
@@ -1579,12 +1586,8 @@ void RenderCanvas::fill_path_reusing_coverage(const Path& path, std::uint64_t ke
 
   const CoverageMask& mask = it->second;
   if (mask.surface == nullptr) return;
-  if (ground_open_) ground_draw();
-  settle_surface();
+  if (!begin_painted_draw()) return;
   cairo_t* cr = as_cr(cr_);
-  cairo_identity_matrix(cr);
-  cairo_new_path(cr);
-  if (!apply_paint()) return;
   const int x = ix + mask.x, y = iy + mask.y;
   if (blurred_layers_ > 0) note_ink(x, y, x + mask.width, y + mask.height);
   cairo_mask_surface(cr, mask.surface, x, y);

@@ -310,6 +310,11 @@ class RenderCanvas {
   bool fill_covers_canvas(const Path& path) const;
   void fill_path_now(const Path& path);
   bool apply_paint();
+  // Starts an empty path in device space under the current paint (apply_paint's answer).
+  bool start_device_path();
+  // The same for a draw that is never held back: the held ground is drawn and the surface
+  // settled first.
+  bool begin_painted_draw();
   void append_device_path(const Path& path, const Affine& m);
 
   std::uint32_t width_;

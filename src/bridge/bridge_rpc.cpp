@@ -41,12 +41,10 @@ base::Task<BridgeReply> wait_reply(windows::BridgeState& state, const std::strin
   auto ready = std::make_shared<base::AsyncEvent>();
   slot->on_ready([ready] { ready->set(); });
   while (true) {
-    if (auto value = slot->try_take()) co_return std::move(*value);
-    if (slot->is_cancelled() || slot->is_set()) {
-      // An answer set after the take above is still in the slot.
-      if (auto value = slot->try_take()) co_return std::move(*value);
-      co_return std::unexpected(std::string("bridge rpc cancelled"));
-    }
+    auto taken = slot->take();
+    if (taken) co_return std::move(*taken);
+    // Cancelled, or answered and taken by a look that no longer waits.
+    if (taken.error() != base::NoAnswer::pending) co_return std::unexpected(std::string("bridge rpc cancelled"));
     if (deadline && clock.now() >= *deadline) {
       bridge_rpc_forget(state, request_id);
       co_return std::unexpected(std::string(timeout_text));

@@ -269,7 +269,6 @@ void font_scan_system(FontDatabase& db) {
     catalog = scan_folders(db.directories);
     if (key) font_catalog_cache_write(*cache, *key, catalog);
   }
-  base::logf(kLogTag, "cataloged {} system font faces", catalog.size());
   std::unordered_set<std::string> families;
   for (const auto& e : catalog) families.insert(base::ascii_lower(e.family));
   std::unique_lock lock(db.catalog_lock);

@@ -176,12 +176,12 @@ TEST(SystemScan, OneFolderInTwoSpellingsIsReadOnce) {
   EXPECT_EQ(scan({dir.path() / "Fonts", dir.path() / "alias", dir.path() / "Fonts/."}).size(), 1u);
 }
 
-TEST(SystemScan, LogsTheCount) {
+TEST(SystemScan, SaysNothingWhenTheScanGoesRight) {
   TempDir dir;
   write_bytes(dir.path() / "a.ttf", made_font_bytes("segoe_semibold.ttf"));
   base::LogCapture log;
-  scan({dir.path()});
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"[quarvelin_fonts::fontdb] cataloged 2 system font faces"}));
+  EXPECT_EQ(scan({dir.path()}).size(), 2u);
+  EXPECT_TRUE(log.lines().empty()) << log.lines().front();
 }
 
 TEST(SystemScan, StopsAfterTheEntryLimit) {
@@ -209,8 +209,7 @@ TEST(SystemScan, StopsAfterTheEntryLimit) {
   }
   base::LogCapture log;
   EXPECT_EQ(scan({crowded.path(), fonts.path()}).size(), 1u);
-  EXPECT_EQ(log.lines(), (std::vector<std::string>{"[quarvelin_fonts::fontdb] font scan stopped after 200000 entries",
-                                                   "[quarvelin_fonts::fontdb] cataloged 1 system font faces"}));
+  EXPECT_EQ(log.lines(), (std::vector<std::string>{"[quarvelin_fonts::fontdb] font scan stopped after 200000 entries"}));
 }
 
 TEST(SystemScan, FaceNamesReadFromAnOpenFile) {

@@ -104,14 +104,10 @@ struct SharedParts {
   // Whether the package holds each of them, as of the package's presence_changes() count.
   std::vector<char> slide_present;
   uint64_t present_as_of = 0;
-  // The last read's slide ids by part key, its nodes reused by the next read.
-  std::unordered_map<std::string, uint32_t> slide_ids;
-  // When `slots_ready`, the id in slide_ids of each listed slide the package held as of
-  // `slots_as_of` (null for one it did not), so that a read which finds the same slides sets
-  // their ids without looking each key up.
-  std::vector<uint32_t*> id_slots;
-  uint64_t slots_as_of = 0;
-  bool slots_ready = false;
+  // The places of the slides found among the listed ones (SlideIds), as the reads found them
+  // when the package's presence_changes() count was `places_as_of`.
+  std::shared_ptr<const SlideIds::Places> slide_places;
+  uint64_t places_as_of = 0;
   // The slides listed without being read, by position: one no longer held by the read that
   // gave it is given again by the next, with that read's id, number and layout.
   std::vector<std::shared_ptr<model::Slide>> listed;
@@ -141,16 +137,36 @@ class Reader {
   // After a read of one slide: the parts inflated for that slide alone (its part and what its
   // shapes reached), where the presentation part, masters, layouts and themes are shared.
   const std::vector<std::string>& slide_only_parts() const { return slide_only_; }
-  // Hands the slide ids' table back to the shared parts for the next read, when this read took it.
-  void keep_slide_ids() {
-    if (!shared_ || !took_slide_ids_) return;
-    shared_->slide_ids = std::move(ctx_.slide_ids);
-    shared_->slots_ready = slots_built_;
-  }
 
  private:
+  // What a read parses before it reads anything, and the masters it reads (of those listed, in
+  // their order).
+  struct ReadPlan {
+    std::vector<std::string> parts;
+    std::vector<std::string> masters;
+  };
+  // Every master, its layouts and every listed slide.
+  ReadPlan plan_whole(const std::vector<std::string>& masters);
+  // The one slide's part, its layout's and its master's (into one_); the master read is the
+  // slide's layout's when the presentation lists it, else the first.
+  ReadPlan plan_one_slide(const std::vector<std::string>& masters);
+  // Of a read of some slides: their parts, their layouts (into some_layouts_) and the masters they name
+  // among `masters` (the first when one names none listed).
+  ReadPlan plan_some_slides(const std::vector<std::string>& masters);
+  // Parses the plan's parts, each once, and starts the read's ids after the largest shape id in them.
+  void pre_read(const std::vector<std::string>& parts);
+  // The listed slides, into slides_.
+  void list_slides(const PptxXmlElement& root, const PartContext& main_part);
+  // Gives each listed slide the read finds its id, and leaves the others out of slides_ (each
+  // logged as skipped).
+  void set_slide_ids();
+  // What the presentation part itself gives: custom show names, sizes, the first slide's number,
+  // the default text style and the table styles.
+  void read_presentation_part(const PptxXmlElement& root, const PartContext& main_part);
   void read_masters(const std::vector<std::string>& masters);
   std::optional<model::SlideLayout> read_layout(const std::string& name);
+  // The slides; of a read of one slide, noting the parts inflated for that slide alone.
+  void read_planned_slides(const PartContext& presentation_part);
   void read_slides(const PartContext& presentation_part);
   void read_presentation_lists(const PptxXmlElement& root, const PartContext& main_part,
                                const std::vector<Relationship>& package_rels);
@@ -163,10 +179,6 @@ class Reader {
   struct OneSlide {
     std::string slide, layout, master;
   };
-  OneSlide plan_one_slide(const std::vector<std::string>& masters);
-  // Of a read of some slides: the masters their layouts name among `masters` (the first when
-  // one names none listed), into some_, and the parts to parse first.
-  std::vector<std::string> plan_some_slides(const std::vector<std::string>& masters);
   // Whether slide part `key` is one a read of some slides leaves unread.
   bool left_unread(const std::string& key) const { return some_keys_ && !some_keys_->contains(key); }
   // A read of one slide or of some: the slides not read are listed, and lists and notes are not read.
@@ -185,17 +197,11 @@ class Reader {
 
   const OpcPackage& package_;
   std::optional<uint64_t> only_slide_;
-  // Of a read of some slides: their part keys, and their layouts' keys and masters.
+  // Of a read of some slides: their part keys, and their layouts' keys.
   const std::unordered_set<std::string>* some_keys_ = nullptr;
-  struct SomeSlides {
-    std::unordered_set<std::string> layouts;
-    std::vector<std::string> masters;
-  };
-  SomeSlides some_;
+  std::unordered_set<std::string> some_layouts_;
   std::vector<std::string> slide_only_;
   SharedParts* shared_ = nullptr;
-  bool took_slide_ids_ = false;  // the shared slide ids' table is this read's until keep_slide_ids
-  bool slots_built_ = false;     // the shared id slots point into that table
   OneSlide one_;
   PartCache cache_;
   ReadContext ctx_;
@@ -209,7 +215,6 @@ class Reader {
 };
 
 std::expected<ReadOutcome, PptxError> Reader::run() {
-  // The presentation part.
   const std::vector<Relationship> package_rels = opc_read_part_rels(package_, "");
   const Relationship* office = relationship_by_kind(package_rels, "officeDocument");
   const std::string main_name = office ? office->resolved : "ppt/presentation.xml";
@@ -221,39 +226,45 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   const auto main_context = context(main_name, *root);
   const PartContext& main_part = *main_context;
 
-  // Masters and slides listed by the presentation.
   std::vector<std::string> masters = id_list_targets(*root, "sldMasterIdLst", "sldMasterId", main_part);
   if (masters.empty()) rels_targets_by_type(main_part.rels(), "slideMaster", masters);
-  if (const PptxXmlElement* list = pptx_xml_child(*root, "sldIdLst")) {
-    const std::vector<SlideRef>* refs = shared_ && shared_->slide_refs ? &*shared_->slide_refs : nullptr;
-    if (!refs) {
-      std::vector<SlideRef> read = presentation_read_slide_refs(list->children, main_part);
-      refs = shared_ ? &shared_->slide_refs.emplace(std::move(read)) : &(own_refs_ = std::move(read));
-      if (shared_) {
-        for (const SlideRef& ref : *refs) shared_->slide_keys.push_back(opc_part_key(ref.target));
-      }
-    }
-    for (const SlideRef& ref : *refs) slides_.push_back({ref.target, ref.id, 0});
-  }
+  list_slides(*root, main_part);
+  const ReadPlan plan =
+      only_slide_ ? plan_one_slide(masters) : some_keys_ ? plan_some_slides(masters) : plan_whole(masters);
+  pre_read(plan.parts);
+  set_slide_ids();
+  read_presentation_part(*root, main_part);
+  read_masters(plan.masters);
+  read_planned_slides(main_part);
+  model::Presentation& p = out_.presentation;
+  if (!partial()) read_presentation_lists(*root, main_part, package_rels);
+  pptx_finish_presentation(p, building_);
+  p.embedded_fonts = read_embedded_fonts(*root, main_part);
 
-  // The pre-read: each master, layout and slide part parsed once; the largest shape id.
-  std::vector<std::string> names;
-  if (only_slide_) {
-    one_ = plan_one_slide(masters);
-    for (const std::string* key : {&one_.master, &one_.layout, &one_.slide}) {
-      if (!key->empty()) names.push_back(*key);
+  p.media = std::move(ctx_.media);
+  p.last_id = ctx_.next_id;
+  model::presentation_max_shape_id(p);
+  return std::move(out_);
+}
+
+void Reader::list_slides(const PptxXmlElement& root, const PartContext& main_part) {
+  const PptxXmlElement* list = pptx_xml_child(root, "sldIdLst");
+  if (!list) return;
+  const std::vector<SlideRef>* refs = shared_ && shared_->slide_refs ? &*shared_->slide_refs : nullptr;
+  if (!refs) {
+    std::vector<SlideRef> read = presentation_read_slide_refs(list->children, main_part);
+    refs = shared_ ? &shared_->slide_refs.emplace(std::move(read)) : &(own_refs_ = std::move(read));
+    if (shared_) {
+      for (const SlideRef& ref : *refs) shared_->slide_keys.push_back(opc_part_key(ref.target));
     }
-  } else if (some_keys_) {
-    names = plan_some_slides(masters);
-  } else {
-    names = masters;
-    for (const std::string& master : masters) {
-      rels_targets_by_type(opc_read_part_rels(package_, master), "slideLayout", names);
-    }
-    for (const SlideEntry& s : slides_) names.emplace_back(s.name);
   }
+  slides_.reserve(refs->size());
+  for (const SlideRef& ref : *refs) slides_.push_back({ref.target, ref.id, 0});
+}
+
+void Reader::pre_read(const std::vector<std::string>& parts) {
   uint32_t largest = 0;
-  for (const std::string& name : names) {
+  for (const std::string& name : parts) {
     std::string key = opc_part_key(name);
     if (cache_.contains(key)) continue;
     auto part = parsed(name);
@@ -264,78 +275,57 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   ctx_.package = &package_;
   ctx_.next_id = largest == 0 ? 1 : largest;
   ctx_.keep_chart_parts = !partial();
+}
 
-  // Slide ids.
-  // Reads sharing parts reuse the keys and the table of the read before; an id of 0 marks a
-  // slide this read did not find, none of which the read keeps.
-  const bool reuse = shares_slide_keys();
+void Reader::set_slide_ids() {
+  // The slides found: of a read of one slide or of some, a slide listed and not read is found
+  // where the package holds its part; a slide read, where its part was parsed.
   static const std::vector<char> kNone;
   const std::vector<char>& in_package = partial() ? slides_present() : kNone;
-  // With the slide's own part read, each slide is present where the package holds its part.
+  const bool reuse = shares_slide_keys();
+  // With the slide's own part parsed, the slides found are those the package holds, and the
+  // places the read before found for them serve while it holds the same slides.
   const bool as_held = reuse && only_slide_ && !one_.slide.empty() && cache_.contains(one_.slide);
-  // The slots of the read before serve when the package holds the same slides.
-  const bool by_slots = as_held && shared_->slots_ready && shared_->slots_as_of == shared_->present_as_of &&
-                        shared_->id_slots.size() == slides_.size();
-  if (reuse) {
-    ctx_.slide_ids = std::move(shared_->slide_ids);
-    took_slide_ids_ = true;
-    shared_->slots_ready = false;  // until the table comes back
-    if (!by_slots) {
-      for (auto& [key, id] : ctx_.slide_ids) id = 0;
-    }
+  std::shared_ptr<const SlideIds::Places> places;
+  if (as_held && shared_->slide_places && shared_->places_as_of == shared_->present_as_of) {
+    places = shared_->slide_places;
   }
-  std::vector<SlideEntry> readable;
-  readable.reserve(slides_.size());
-  const auto skip = [&](const SlideEntry& s) {
-    base::logf(kPresentationReaderTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
-    out_.skipped_slides.emplace_back(s.name);
-  };
-  if (by_slots) {
-    for (size_t i = 0; i < slides_.size(); ++i) {
-      SlideEntry& s = slides_[i];
-      if (!in_package[i]) {
-        skip(s);
-        continue;
-      }
-      s.id = ctx_.take_id();
-      *shared_->id_slots[i] = s.id;
-      readable.push_back(s);
+  SlideIds::Places found;
+  // The slides found are kept in place, in their order.
+  size_t kept = 0;
+  std::string own_key;
+  for (size_t i = 0; i < slides_.size(); ++i) {
+    const SlideEntry& s = slides_[i];
+    bool present = true;
+    if (as_held) {
+      present = in_package[i] != 0;
+    } else {
+      const std::string& key = reuse ? shared_->slide_keys[i] : (own_key = opc_part_key(s.name));
+      const bool listed_only = (only_slide_ && key != one_.slide) || left_unread(key);
+      present = listed_only ? in_package[i] != 0 : cache_.contains(key);
     }
-    slots_built_ = true;
-  }
-  std::vector<uint32_t*> slots;
-  if (as_held && !by_slots) slots.assign(slides_.size(), nullptr);
-  for (size_t i = 0; i < slides_.size() && !by_slots; ++i) {
-    SlideEntry& s = slides_[i];
-    std::string own_key;
-    const std::string& key = reuse ? shared_->slide_keys[i] : (own_key = opc_part_key(s.name));
-    const bool listed_only = (only_slide_ && key != one_.slide) || left_unread(key);
-    const bool present = listed_only ? in_package[i] != 0 : cache_.contains(key);
     if (!present) {
-      skip(s);
+      base::logf(kPresentationReaderTag, "pptx: slide {} is missing or unreadable; skipped", s.name);
+      out_.skipped_slides.emplace_back(s.name);
       continue;
     }
-    s.id = ctx_.take_id();
-    uint32_t* slot = nullptr;
-    if (const auto it = ctx_.slide_ids.find(key); it != ctx_.slide_ids.end()) {
-      it->second = s.id;
-      slot = &it->second;
-    } else {
-      slot = &ctx_.slide_ids.emplace(key, s.id).first->second;
+    if (!places) found[reuse ? shared_->slide_keys[i] : own_key] = static_cast<uint32_t>(kept);
+    slides_[kept] = s;
+    slides_[kept++].id = ctx_.take_id();
+  }
+  slides_.resize(kept);
+  if (!places) {
+    places = std::make_shared<const SlideIds::Places>(std::move(found));
+    if (as_held) {
+      shared_->slide_places = places;
+      shared_->places_as_of = shared_->present_as_of;
     }
-    if (!slots.empty()) slots[i] = slot;
-    readable.push_back(std::move(s));
   }
-  if (reuse && !by_slots) std::erase_if(ctx_.slide_ids, [](const auto& entry) { return entry.second == 0; });
-  if (!slots.empty()) {
-    // The entries erased were of slides not found; the slots point at those kept.
-    shared_->id_slots = std::move(slots);
-    shared_->slots_as_of = shared_->present_as_of;
-    slots_built_ = true;
-  }
-  slides_ = std::move(readable);
+  ctx_.slide_ids = {std::move(places), slides_.empty() ? 0 : slides_.front().id};
+}
 
-  if (const PptxXmlElement* shows = pptx_xml_child(*root, "custShowLst")) {
+void Reader::read_presentation_part(const PptxXmlElement& root, const PartContext& main_part) {
+  if (const PptxXmlElement* shows = pptx_xml_child(root, "custShowLst")) {
     for (const PptxXmlNode& n : shows->children) {
       const PptxXmlElement* show = n.element();
       if (!show || !pptx_xml_is_named(*show, "custShow")) continue;
@@ -350,7 +340,7 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   p = model::Presentation{};
 
   auto size_of = [&](std::string_view element, double& w, double& h, double dw, double dh) {
-    const PptxXmlElement* e = pptx_xml_child(*root, element);
+    const PptxXmlElement* e = pptx_xml_child(root, element);
     if (!e) return;
     auto read = [&](std::string_view attr, double fallback) {
       const auto v = pptx_xml_attr_i64(*e, attr);
@@ -363,12 +353,11 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
   };
   size_of("sldSz", p.slide_width, p.slide_height, 960, 540);
   size_of("notesSz", p.notes_width, p.notes_height, 540, 720);
-  const auto first = pptx_xml_attr_i64(*root, "firstSlideNum");
+  const auto first = pptx_xml_attr_i64(root, "firstSlideNum");
   p.first_slide_number = first ? static_cast<uint32_t>(std::clamp<int64_t>(*first, 0, 9'999)) : 1;
-  if (const PptxXmlElement* style = pptx_xml_child(*root, "defaultTextStyle")) {
+  if (const PptxXmlElement* style = pptx_xml_child(root, "defaultTextStyle")) {
     p.default_text_style = dml_read_list_style(ctx_, main_part, *style);
   }
-  // Table styles.
   if (const Relationship* rel = relationship_by_kind(main_part.rels(), "tableStyles")) {
     if (const auto styles = parsed(rel->resolved)) {
       const auto styles_context = context(rel->resolved, *styles);
@@ -378,39 +367,21 @@ std::expected<ReadOutcome, PptxError> Reader::run() {
       for (const model::TableStyle& style : p.table_styles) ctx_.table_style_ids.push_back(style.id);
     }
   }
+}
 
-  if (only_slide_) {
-    // The one master: the slide's layout's when the presentation lists it, else the first.
-    std::vector<std::string> kept;
-    for (const std::string& m : masters) {
-      if (opc_part_key(m) == one_.master) kept = {m};
-    }
-    if (kept.empty() && !masters.empty()) kept = {masters.front()};
-    masters = std::move(kept);
-  } else if (some_keys_) {
-    masters = some_.masters;
+void Reader::read_planned_slides(const PartContext& presentation_part) {
+  if (!only_slide_) {
+    read_slides(presentation_part);
+    return;
   }
-  read_masters(masters);
-  if (only_slide_) {
-    // The parts inflated from here on are the slide's alone: the masters and layouts were read.
-    package_.note_inflated();
-    read_slides(main_part);
-    slide_only_ = package_.take_inflated();
-    if (!one_.slide.empty()) {
-      slide_only_.push_back(one_.slide);
-      slide_only_.push_back(opc_part_key(opc_rels_part_name(one_.slide)));
-    }
-  } else {
-    read_slides(main_part);
+  // The parts inflated from here on are the slide's alone: the masters and layouts were read.
+  package_.note_inflated();
+  read_slides(presentation_part);
+  slide_only_ = package_.take_inflated();
+  if (!one_.slide.empty()) {
+    slide_only_.push_back(one_.slide);
+    slide_only_.push_back(opc_part_key(opc_rels_part_name(one_.slide)));
   }
-  if (!partial()) read_presentation_lists(*root, main_part, package_rels);
-  pptx_finish_presentation(p, building_);
-  p.embedded_fonts = read_embedded_fonts(*root, main_part);
-
-  p.media = std::move(ctx_.media);
-  p.last_id = ctx_.next_id;
-  model::presentation_max_shape_id(p);
-  return std::move(out_);
 }
 
 const std::vector<char>& Reader::slides_present() {
@@ -472,8 +443,17 @@ model::Theme Reader::master_theme(const PartContext& master_part) {
   return theme;
 }
 
-Reader::OneSlide Reader::plan_one_slide(const std::vector<std::string>& masters) {
-  OneSlide one;
+Reader::ReadPlan Reader::plan_whole(const std::vector<std::string>& masters) {
+  ReadPlan plan{masters, masters};
+  for (const std::string& master : masters) {
+    rels_targets_by_type(opc_read_part_rels(package_, master), "slideLayout", plan.parts);
+  }
+  for (const SlideEntry& s : slides_) plan.parts.emplace_back(s.name);
+  return plan;
+}
+
+Reader::ReadPlan Reader::plan_one_slide(const std::vector<std::string>& masters) {
+  OneSlide& one = one_;
   uint64_t n = 0;
   const std::vector<char>& present = slides_present();
   for (size_t i = 0; i < slides_.size(); ++i) {
@@ -498,10 +478,18 @@ Reader::OneSlide Reader::plan_one_slide(const std::vector<std::string>& masters)
   const bool listed = std::any_of(masters.begin(), masters.end(),
                                   [&](const std::string& m) { return opc_part_key(m) == one.master; });
   if (!listed) one.master = masters.empty() ? std::string() : opc_part_key(masters.front());
-  return one;
+  ReadPlan plan;
+  for (const std::string* key : {&one.master, &one.layout, &one.slide}) {
+    if (!key->empty()) plan.parts.push_back(*key);
+  }
+  for (const std::string& m : masters) {
+    if (opc_part_key(m) == one.master) plan.masters = {m};
+  }
+  if (plan.masters.empty() && !masters.empty()) plan.masters = {masters.front()};
+  return plan;
 }
 
-std::vector<std::string> Reader::plan_some_slides(const std::vector<std::string>& masters) {
+Reader::ReadPlan Reader::plan_some_slides(const std::vector<std::string>& masters) {
   std::vector<std::string> names;
   std::unordered_set<std::string> wanted_masters;
   bool unlisted = false;  // a slide whose layout names no listed master takes the first
@@ -519,7 +507,7 @@ std::vector<std::string> Reader::plan_some_slides(const std::vector<std::string>
       if (const Relationship* rel = relationship_by_kind(layout_rels, "slideMaster"); rel && !rel->external) {
         master = opc_part_key(rel->resolved);
       }
-      some_.layouts.insert(layout);
+      some_layouts_.insert(layout);
     }
     const bool listed = std::any_of(masters.begin(), masters.end(),
                                     [&](const std::string& m) { return opc_part_key(m) == master; });
@@ -530,15 +518,16 @@ std::vector<std::string> Reader::plan_some_slides(const std::vector<std::string>
     }
     names.push_back(std::move(key));
   }
+  ReadPlan plan;
   for (size_t i = 0; i < masters.size(); ++i) {
     if ((i == 0 && (unlisted || wanted_masters.empty())) || wanted_masters.contains(opc_part_key(masters[i]))) {
-      some_.masters.push_back(masters[i]);
+      plan.masters.push_back(masters[i]);
     }
   }
-  std::vector<std::string> parts = some_.masters;
-  parts.insert(parts.end(), some_.layouts.begin(), some_.layouts.end());
-  parts.insert(parts.end(), names.begin(), names.end());
-  return parts;
+  plan.parts = plan.masters;
+  plan.parts.insert(plan.parts.end(), some_layouts_.begin(), some_layouts_.end());
+  plan.parts.insert(plan.parts.end(), names.begin(), names.end());
+  return plan;
 }
 
 void Reader::read_masters(const std::vector<std::string>& masters) {
@@ -592,7 +581,7 @@ void Reader::read_masters(const std::vector<std::string>& masters) {
       // The slides' layouts that this master has, else its first (which a slide without one takes).
       std::vector<std::string> chosen;
       for (const std::string& l : layouts) {
-        if (some_.layouts.contains(opc_part_key(l))) chosen.push_back(l);
+        if (some_layouts_.contains(opc_part_key(l))) chosen.push_back(l);
       }
       if (chosen.empty()) chosen = {layouts.front()};
       for (const std::string& l : chosen) {
@@ -1116,7 +1105,6 @@ std::expected<model::Presentation, PptxError> PptxSlideReads::read(uint64_t inde
   opened_->package.restart_inflate_budget();
   Reader reader(opened_->package, index, true, &opened_->shared);
   auto outcome = reader.run();
-  reader.keep_slide_ids();
   // What the slide alone needed goes with its presentation; the shared parts stay for the next.
   for (const std::string& key : reader.slide_only_parts()) opened_->package.release(key);
   if (!outcome) return std::unexpected(std::move(outcome).error());

@@ -57,7 +57,7 @@ TEST(DmlIntegration, MasterStylesAndSlideShape) {
   ReadContext ctx;
   ctx.package = &package;
   ctx.next_id = 256;
-  ctx.slide_ids["ppt/slides/slide2.xml"] = 42;
+  ctx.slide_ids = SlideIds::of({{"ppt/slides/slide2.xml", 42}});
 
   auto styles_root = pptx_xml_parse(std::string(kTxStyles));
   ASSERT_TRUE(styles_root);

@@ -29,7 +29,7 @@ struct RunFixture : ::testing::Test {
     package.add("ppt/media/image1.png", {1});
     package.add("ppt/media/sound.wav", {2});
     ctx.package = &package;
-    ctx.slide_ids["ppt/slides/slide2.xml"] = 7;
+    ctx.slide_ids = SlideIds::of({{"ppt/slides/slide2.xml", 7}});
     ctx.custom_show_names["3"] = "Short show";
     part = PartContext("ppt/slides/slide1.xml",
                        {rel("rUrl", "https://example.com/", true), rel("rSlide", "ppt/slides/Slide2.xml"),

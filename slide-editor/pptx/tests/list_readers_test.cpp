@@ -65,7 +65,7 @@ TEST(PptxPresentationLists, TargetsShowsAndSections) {
   EXPECT_EQ(rel_targets_by_id(masters.children, "sldMasterId", pres),
             (std::vector<std::string>{"ppt/slideMasters/m1.xml", "ppt/slides/slide3.xml"}));
 
-  const std::unordered_map<std::string, uint32_t> by_key = {{"ppt/slides/slide2.xml", 7}, {"ppt/slides/slide3.xml", 8}};
+  const SlideIds by_key = SlideIds::of({{"ppt/slides/slide2.xml", 7}, {"ppt/slides/slide3.xml", 8}});
   EXPECT_EQ(slide_index_for_part("/PPT/Slides/Slide2.xml", by_key), 7u);
   EXPECT_EQ(slide_index_for_part("ppt/slides/slide4.xml", by_key), std::nullopt);
   const PptxXmlElement show = parse("<sldLst><sld r:id=\"rId3\"/><sld r:id=\"rId1\"/><sld/><sld r:id=\"rId2\"/></sldLst>");

@@ -336,6 +336,52 @@ TEST(ReadOrder, SlideReadsOfOneOpeningGiveTheIdsLinksAndThemeOfReadsAlone) {
   }
 }
 
+// A slide part that one read of an opening finds damaged is left out of the reads after it: the
+// slides' ids, and the links that jump to them, are those that reads alone of the deck without
+// that part give.
+TEST(ReadOrder, ASlideFoundDamagedLeavesTheLaterReadsOfOneOpeningTheIdsOfTheDeckWithoutIt) {
+  const auto jump = [](const std::string& name) {
+    return fixture::tree("<p:sp><p:nvSpPr><p:cNvPr id=\"2\" name=\"" + name + "\"><a:hlinkClick r:id=\"rJump\" "
+                         "action=\"ppaction://hlinksldjump\"/></p:cNvPr><p:cNvSpPr/><p:nvPr/></p:nvSpPr><p:spPr/></p:sp>");
+  };
+  Deck deck;
+  deck.slides = {jump("to three"), jump("damage here"), jump("to one")};
+  for (const auto& [n, to] : {std::pair{1, 3}, {2, 1}, {3, 1}}) {
+    deck.extra.emplace_back("ppt/slides/_rels/slide" + std::to_string(n) + ".xml.rels",
+                            rels({{"rId1", "slideLayout", "../slideLayouts/slideLayout1.xml"},
+                                  {"rJump", "slide", "slide" + std::to_string(to) + ".xml"}}));
+  }
+  const Parts parts = deck.parts();
+  std::vector<base::ZipWriteEntry> entries;
+  for (const auto& [name, text] : parts) entries.push_back({name, text, name == "ppt/slides/slide2.xml"});
+  std::string archive = base::zip_write_deterministic(entries).value();
+  const size_t at = archive.find("damage here");
+  ASSERT_NE(at, std::string::npos);
+  archive[at] = 'D';  // the stored bytes no longer match their CRC
+  Parts without = parts;
+  std::erase_if(without, [](const auto& part) { return part.first == "ppt/slides/slide2.xml"; });
+  const std::vector<uint8_t> without_bytes = fixture::bytes(fixture::zip(without));
+
+  base::LogCapture log;
+  auto reads = PptxSlideReads::open(base::ZipSource::of_bytes(std::make_shared<const std::string>(archive)));
+  ASSERT_TRUE(reads);
+  const auto first = reads->read(0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->slides.size(), 3u);
+  const auto damaged = reads->read(1);
+  ASSERT_TRUE(damaged);
+  EXPECT_EQ(damaged->slides.size(), 2u);
+  for (std::uint64_t i : {0u, 1u, 0u}) {
+    const auto one = reads->read(i);
+    const auto alone = pptx_read_presentation_slide(without_bytes, i);
+    ASSERT_TRUE(one && alone) << "slide " << i;
+    ASSERT_EQ(one->slides.size(), 2u);
+    for (std::size_t k = 0; k < 2; ++k) EXPECT_EQ(one->slides[k]->id, alone->slides[k]->id) << i << " " << k;
+    ASSERT_TRUE(one->slides[i]->shapes.at(0).click_link.has_value()) << "slide " << i;
+    EXPECT_EQ(one->slides[i]->shapes, alone->slides[i]->shapes) << "slide " << i;
+  }
+}
+
 TEST(ReadOrder, EverySlideReadOfOneOpeningMayInflateWhatAReadOfItAloneMay) {
   // Flat pictures packed at a thousand to one: the three together inflate past what one opening
   // of the small file may inflate, each alone does not.
