@@ -98,5 +98,49 @@ TEST_F(DeckFindings, APictureCutFromTheFileWhileItsSlidesAreDrawnIsNamed) {
   }
 }
 
+// A deck cut short is refused by the preview in inspection's words, where its quick slide count
+// found none and the preview answered that it was registered.
+TEST_F(DeckFindings, TheSameCutDeckIsRefusedByThePreviewAsByInspection) {
+  const std::string bytes = write_deck(2, 1 << 10);
+  ASSERT_TRUE(base::write_file_atomic(deck_, bytes.substr(0, bytes.size() / 2)));
+  const Json inspected = call("inspect_presentation", Json{{"file_path", deck_}});
+  const Json previewed = call("open_presentation_preview", Json{{"file_path", deck_}});
+  EXPECT_EQ(inspected.at("isError"), true) << text(inspected);
+  EXPECT_EQ(previewed.at("isError"), true) << text(previewed);
+  const auto first_line = [](const std::string& t) { return t.substr(0, t.find('\n')); };
+  EXPECT_TRUE(text(previewed).starts_with("refused: ")) << text(previewed);
+  EXPECT_EQ(first_line(text(previewed)), first_line(text(inspected)));
+  EXPECT_EQ(text(previewed).find("registered"), std::string::npos) << text(previewed);
+
+  // A file past what the Hub opens (sparse, so that it costs no disk), likewise.
+  std::filesystem::resize_file(deck_, 5ull << 30);
+  const Json large = call("open_presentation_preview", Json{{"file_path", deck_}});
+  EXPECT_EQ(large.at("isError"), true) << text(large);
+  EXPECT_EQ(first_line(text(large)), first_line(text(call("inspect_presentation", Json{{"file_path", deck_}}))));
+
+  // The whole deck is shown as before.
+  write_deck(2, 1 << 10);
+  const Json shown = call("open_presentation_preview", Json{{"file_path", deck_}});
+  EXPECT_EQ(shown.at("isError"), false) << text(shown);
+  std::string shown_text;
+  for (const Json& part : shown.at("content")) shown_text += part.value("text", "");
+  EXPECT_NE(shown_text.find("\nslides: 2\n"), std::string::npos) << shown_text;
+}
+
+TEST_F(DeckFindings, AnUnknownPreviewRefIsNamedAsUnknown) {
+  const Json inspected = call("inspect_presentation", Json{{"preview_ref", "pptx-file:0123abc"}, {"thumbnails", true}});
+  EXPECT_EQ(inspected.at("isError"), true) << text(inspected);
+  EXPECT_TRUE(text(inspected).starts_with("refused: unknown preview_ref \"pptx-file:0123abc\": ")) << text(inspected);
+  EXPECT_EQ(text(inspected).find("HTTP"), std::string::npos) << text(inspected);
+  // Named by its path, the deck is known by the preview_ref it is given.
+  write_deck(1, 1 << 10);
+  const Json by_path = call("inspect_presentation", Json{{"file_path", deck_}});
+  const std::string said = text(by_path);
+  const std::size_t at = said.find("\npreview_ref: ");
+  ASSERT_NE(at, std::string::npos) << said;
+  const std::string ref = said.substr(at + 14, said.find('\n', at + 1) - at - 14);
+  EXPECT_EQ(call("inspect_presentation", Json{{"preview_ref", ref}}).at("isError"), false);
+}
+
 }  // namespace
 }  // namespace pelnor::api::handlers
