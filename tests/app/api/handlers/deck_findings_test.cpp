@@ -77,6 +77,15 @@ TEST_F(DeckFindings, ADamagedPictureIsNamedBesideTheThumbnailItIsMissingFrom) {
   EXPECT_GT(named, said.find("thumbnail_png: ", slide2)) << said;
   EXPECT_EQ(said.find("image1.png"), std::string::npos) << said;
   EXPECT_EQ(said.find("image3.png"), std::string::npos) << said;
+
+  // The preview's picture of that slide says the same.
+  const Json previewed = call("open_presentation_preview", Json{{"file_path", deck_}, {"slide", 2}});
+  ASSERT_EQ(previewed.at("isError"), false) << previewed.dump().substr(0, 2000);
+  std::string preview_text;
+  for (const Json& part : previewed.at("content")) preview_text += part.value("text", "");
+  EXPECT_NE(preview_text.find("\n! damaged in the file, left out of the picture: could not read ppt/media/image2.png: "),
+            std::string::npos)
+      << preview_text;
 }
 
 // Another program cuts the file after the Hub read its directory, while the ten thumbnails are
