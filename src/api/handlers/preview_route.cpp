@@ -5,12 +5,13 @@
 #include "api/handlers/handler_frame.h"
 #include "api/replies.h"
 #include "app/hub_runtime.h"
+#include "base/fs.h"
 #include "base/text.h"
+#include "base/zip.h"
 #include "documents/document_kind.h"
 #include "google/google_file_ids.h"
 #include "google/google_refs.h"
 #include "google/google_tokens.h"
-#include "pptx_file/package.h"
 #include "slides/document_preview.h"
 #include "slides/pptx_slide_count.h"
 
@@ -53,7 +54,10 @@ base::Task<ApiResult<Json>> show_document(platform::AppHandle app, const FileSer
 // The slides a deck's zip directory counts, as the preview counts them; nothing when the file
 // cannot be read or its directory walked.
 std::optional<std::uint64_t> directory_slide_count(const std::string& path) {
-  auto source = pptx_file::pptx_deck_source(path);
+  // Read where it is asked, so that only the directory is read.
+  auto opened = base::open_regular_file(path);
+  if (!opened) return std::nullopt;
+  auto source = base::ZipSource::of_file(opened->release());
   if (!source) return std::nullopt;
   const slides::ReadAt read_at = [&](std::uint64_t offset, std::size_t count) -> std::optional<std::string> {
     std::string out(count, '\0');
