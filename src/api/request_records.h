@@ -14,8 +14,9 @@
 //   422 "Failed to deserialize the JSON body into the target type: <path>: <message>"  a
 //       value that does not fit (invalid type or value, missing or duplicate field, an array
 //       too short, a path or file name holding a NUL character in either form). <path>
-//       names the value being read: keys joined by "." with "[i]" for array positions ("dimensions.width", "slides[1]", "[0]"); for a failure of the body's own
-//       record (missing, duplicate, too short, the body's kind) there is no path and no ": ".
+//       names the value being read: keys joined by "." with "[i]" for array positions
+//       ("dimensions.width", "slides[1]", "[0]"); for a failure of the body's own record
+//       (missing, duplicate, too short, the body's kind) there is no path and no ": ".
 // Messages end with " at line L column C" (base/json.h).
 #include <expected>
 #include <functional>

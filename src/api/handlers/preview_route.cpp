@@ -72,8 +72,7 @@ base::Task<ApiResult<Json>> show_file(platform::AppHandle app, const FileService
   if (documents::is_markdown_path(path)) co_return api_failure(400, std::string(kMarkdownRefusal));
   // A deck whose directory gives no slide count (one cut short, a file too large) is read as
   // inspection reads it before it is shown: what every other tool refuses is refused here too,
-  // and nothing is registered.
-  // (A path the preview refuses as no deck's is left to its own words.)
+  // and nothing is registered. A path that names no deck is left to the preview's own words.
   auto checking = app::hub_runtime().async().run_blocking([path]() -> std::optional<std::string> {
     auto canonical = slides::pptx_local_path_check(path);
     if (!canonical || directory_slide_count(*canonical)) return std::nullopt;

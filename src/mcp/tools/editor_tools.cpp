@@ -182,7 +182,8 @@ base::Task<Json> tool_local_preview(HubClient& hub, Json arguments) {
   if (const Json* slides = member(*inspected, "slides"); slides && slides->is_array() && !slides->empty()) {
     if (const Json* damaged = member(slides->front(), "damaged_parts"); damaged && damaged->is_array()) {
       for (const Json& part : *damaged) {
-        text += "\n! damaged in the file, left out of the picture: " + (part.is_string() ? part.get<std::string>() : part.dump());
+        text += "\n! damaged in the file, left out of the picture: " +
+                (part.is_string() ? part.get<std::string>() : base::json::write(part));
       }
     }
   }
