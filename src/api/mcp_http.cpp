@@ -87,9 +87,10 @@ base::Status mcp_http_serve(const platform::AppHandle& app, HandlerTable handler
   }
   base::UniqueFd listener(*fd);  // closed on every failure below: no request is ever served
   const std::uint16_t port = BASE_TRY_CONTEXT(local_port(listener.get()), "failed to get MCP server port: ");
-  BASE_TRY_VOID(mcp_port_file_write(app, port));
+  // The tokens come first: a client that finds the port file finds the token it needs.
   BASE_TRY_VOID(browser_bridge_token_ensure(*state));
   BASE_TRY_VOID(mcp_token_ensure());
+  BASE_TRY_VOID(mcp_port_file_write(app, port));
   state->mcp_port.store(port);
   // A stop of the Hub lets the requests being handled finish and be answered first. Near the
   // stop's bound the deck writes not yet begun are called off, so that their requests are

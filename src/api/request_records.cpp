@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <utility>
 #include <vector>
 
@@ -28,7 +29,9 @@ constexpr std::array<std::string_view, 3> kPathKeys = {"file_path", "folder", "t
 // not fit); the text source's own failures are syntax.
 class PathSource final : public Source {
  public:
-  explicit PathSource(Source& in) : in_(in) {}
+  // `positional_keys`: the record's keys in the order of its array form, whose elements are
+  // named by their place alone.
+  PathSource(Source& in, std::span<const std::string> positional_keys) : in_(in), positional_keys_(positional_keys) {}
 
   base::Result<Token::Kind> peek() override {
     enter();
@@ -114,13 +117,17 @@ class PathSource final : public Source {
   };
 
   // Whether the value being read is a path or a file name: the value of one of the record
-  // keys that hold one, or an element of an array under such a key.
+  // keys that hold one, in either of the record's forms, or an element of an array under such
+  // a key.
   bool names_a_file() const {
+    const auto is_path_key = [](std::string_view key) { return std::ranges::find(kPathKeys, key) != kPathKeys.end(); };
     for (auto level = levels_.rbegin(); level != levels_.rend(); ++level) {
-      if (level->array) continue;
-      return std::ranges::find(kPathKeys, level->key) != kPathKeys.end();
+      if (!level->array) return is_path_key(level->key);
     }
-    return false;
+    // The body is the record's array form: its elements are the fields in order.
+    if (levels_.empty() || !levels_.front().entered) return false;
+    const std::size_t place = levels_.front().index;
+    return place < positional_keys_.size() && is_path_key(positional_keys_[place]);
   }
 
   // The value after the last key or element has begun: it is now part of the path. A key met
@@ -144,9 +151,18 @@ class PathSource final : public Source {
   }
 
   Source& in_;
+  std::span<const std::string> positional_keys_;
   std::vector<Level> levels_;
   mutable bool refused_ = false;
 };
+
+template <class T>
+std::vector<std::string> keys_of() {
+  const base::json::OrderedJson fields = record_json(T{});
+  std::vector<std::string> keys;
+  for (const auto& field : fields.items()) keys.push_back(field.key());
+  return keys;
+}
 
 template <class T>
 std::expected<RequestRecord, RecordRefusal> read_as(std::string_view body) {
@@ -158,12 +174,14 @@ std::expected<RequestRecord, RecordRefusal> read_as(std::string_view body) {
 struct Reader {
   std::string_view name;
   std::expected<RequestRecord, RecordRefusal> (*read)(std::string_view body);
+  std::vector<std::string> (*keys)();
 };
 
 template <size_t... I>
 constexpr auto make_readers(std::index_sequence<I...>) {
-  return std::array<Reader, sizeof...(I)>{
-      Reader{std::variant_alternative_t<I, RequestRecord>::kName, &read_as<std::variant_alternative_t<I, RequestRecord>>}...};
+  return std::array<Reader, sizeof...(I)>{Reader{std::variant_alternative_t<I, RequestRecord>::kName,
+                                                 &read_as<std::variant_alternative_t<I, RequestRecord>>,
+                                                 &keys_of<std::variant_alternative_t<I, RequestRecord>>}...};
 }
 
 constexpr auto kReaders = make_readers(std::make_index_sequence<std::variant_size_v<RequestRecord>>());
@@ -179,12 +197,27 @@ const Reader* find_reader(std::string_view record) {
 
 namespace detail {
 
-std::expected<void, RecordRefusal> read_body(std::string_view body,
+std::span<const std::string> record_keys(std::string_view record) {
+  // Each record's keys, in declaration order, which is the order of its array form.
+  static const auto keys = [] {
+    std::array<std::vector<std::string>, kReaders.size()> out;
+    for (std::size_t i = 0; i < kReaders.size(); ++i) out[i] = kReaders[i].keys();
+    return out;
+  }();
+  for (std::size_t i = 0; i < kReaders.size(); ++i) {
+    if (kReaders[i].name == record) return keys[i];
+  }
+  return {};
+}
+
+std::expected<void, RecordRefusal> read_body(std::string_view body, std::string_view record,
                                              const std::function<base::Status(base::json::Source&)>& read) {
   auto text = base::json::text_source(body, {.max_depth = kRequestBodyMaxDepth});
-  PathSource in(*text);
-  // The first value only: what follows it is not examined.
+  PathSource in(*text, record_keys(record));
+  // Nothing but white space may follow the value: a body with more in it is not the one its
+  // sender meant.
   auto status = read(in);
+  if (status) status = in.finish();
   if (status) return {};
   if (in.refused()) return std::unexpected(RecordRefusal{422, std::string(kFitLeadIn) + status.error()});
   return std::unexpected(RecordRefusal{400, std::string(kSyntaxLeadIn) + status.error()});

@@ -2,19 +2,21 @@
 // Reading the JSON body of a record route of the local API into its request record, after the
 // server has checked the content type and received the body under its size cap.
 //
-// The body's first JSON value is read (bytes after it are not examined) with arrays and
-// objects nested at most 127 deep; values of keys that name no field are skipped at any depth
+// The body is one JSON value, white space around it allowed, with arrays and objects nested
+// at most 127 deep; values of keys that name no field are skipped at any depth
 // (except in CreateBody, which keeps them, and EditBody). The record tables are in
 // api/chart_window_records.h, api/file_records.h and api/document_records.h.
 //
 // A body that does not read is refused, and nothing of it reaches a handler:
 //   400 "Failed to parse the request body as JSON: <message>"  malformed or empty text,
-//       nesting past the limit, an array longer than its record ("trailing characters");
+//       nesting past the limit, an array longer than its record or anything but white space
+//       after the value ("trailing characters");
 //   422 "Failed to deserialize the JSON body into the target type: <path>: <message>"  a
 //       value that does not fit (invalid type or value, missing or duplicate field, an array
-//       too short). <path> names the value being read: keys joined by "." with "[i]" for array
-//       positions ("dimensions.width", "slides[1]", "[0]"); for a failure of the body's own
-//       record (missing, duplicate, too short, the body's kind) there is no path and no ": ".
+//       too short, a path or file name holding a NUL character in either form). <path>
+//       names the value being read: keys joined by "." with "[i]" for array positions
+//       ("dimensions.width", "slides[1]", "[0]"); for a failure of the body's own record
+//       (missing, duplicate, too short, the body's kind) there is no path and no ": ".
 // Messages end with " at line L column C" (base/json.h).
 #include <expected>
 #include <functional>
@@ -49,8 +51,9 @@ using RequestRecord =
                  GDocsInspectBody, GDocsCommitBody>;
 
 namespace detail {
-// Runs `read` over the body text and turns its failure into the refusal.
-std::expected<void, RecordRefusal> read_body(std::string_view body,
+// Runs `read` over the body text of the record named `record` and turns its failure into the
+// refusal.
+std::expected<void, RecordRefusal> read_body(std::string_view body, std::string_view record,
                                              const std::function<base::Status(base::json::Source&)>& read);
 }  // namespace detail
 
@@ -58,7 +61,7 @@ std::expected<void, RecordRefusal> read_body(std::string_view body,
 template <class T>
 std::expected<T, RecordRefusal> read_request_body(std::string_view body) {
   T out{};
-  auto read = detail::read_body(body, [&out](base::json::Source& in) -> base::Status {
+  auto read = detail::read_body(body, T::kName, [&out](base::json::Source& in) -> base::Status {
     out = BASE_TRY(json_read(in, base::json::Tag<T>{}));
     return {};
   });

@@ -158,7 +158,7 @@ base::Status route_body_argument(const Route& route, std::string_view body, ApiC
     call.record = std::move(*record);
     return {};
   }
-  auto value = base::json::parse(body, {.first_value_only = true, .max_depth = kBodyMaxDepth});
+  auto value = base::json::parse(body, {.max_depth = kBodyMaxDepth});
   if (!value) {
     refusal = failure_reply(400, "Failed to parse the request body as JSON: " + value.error());
     return base::fail("refused");

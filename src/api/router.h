@@ -77,8 +77,8 @@ using BodyReader = std::function<base::Task<BodyResult>()>;
 bool is_json_content_type(std::optional<std::string_view> value);
 
 // Where a received body becomes its handler's argument: a record route's record (or its refusal
-// answered), a JSON value route's value read from the first byte (only the first value counts, at
-// most 127 levels deep; 400 when it is not JSON).
+// answered), a JSON value route's value read from the first byte (one value, white space around
+// it allowed, at most 127 levels deep; 400 when it is not JSON or more follows it).
 base::Status route_body_argument(const Route& route, std::string_view body, ApiCall& call, Reply& refusal);
 
 class Router {

@@ -226,6 +226,21 @@ TEST_F(HubStart, SetUpFailureOfTheTrayStopsBeforeTheLocalApi) {
   EXPECT_EQ(state()->mcp_port.load(), 0);
 }
 
+// The port is published only once the tokens are there: a client that reads the port file and
+// then the token never finds the one without the other.
+TEST_F(HubStart, ATokenThatCannotBeMadeStopsTheStartBeforeThePortIsPublished) {
+  std::filesystem::create_directories(home_.home() / "mcp-token");
+  const std::vector<std::string> args = {"pelnor", "--silent-boot"};
+  auto built = hub_build(args);
+  ASSERT_TRUE(built.has_value());
+  app_.emplace(std::move(*built));
+  auto started = app_->start();
+  ASSERT_FALSE(started.has_value());
+  EXPECT_TRUE(started.error().find("mcp-token") != std::string::npos) << started.error();
+  EXPECT_FALSE(std::filesystem::exists(port_file()));
+  EXPECT_EQ(state()->mcp_port.load(), 0);
+}
+
 TEST(PortFile, ReadingAcceptsOnlyAPortNumber) {
   testing::TempDir dir;
   const auto file = dir.path() / "mcp-port";

@@ -521,5 +521,22 @@ TEST_F(PresentationUpdate, ACommitWhoseAnswerWasLostMayHaveBeenWritten) {
   EXPECT_EQ(refused.text.find("status: unknown"), std::string::npos) << refused.text;
 }
 
+// A write the Hub refused (a damaged part of the deck, a folder it may not write in) ends with
+// the status line of every refusal.
+TEST_F(PresentationUpdate, AWriteTheHubRefusedEndsWithItsStatusLine) {
+  const std::string args = "{" + kFile + R"(,"edits":[{"op":"add_slide"}]})";
+  for (const auto& [status, body] : std::vector<std::pair<int, std::string>>{
+           {400, "/decks/q3.pptx is damaged, so it cannot be written: could not read ppt/media/image3.png: CRC error; "
+                 "nothing was written."},
+           {422, R"({"refused":"/decks/q3.pptx cannot be written: the disk is full; nothing was written."})"}}) {
+    hub_.enqueue("POST", "/mcp/file/commit", status, body);
+    const ChartToolOutcome damaged = update(args);
+    ASSERT_TRUE(damaged.is_error) << damaged.text;
+    EXPECT_TRUE(damaged.text.starts_with("refused: /decks/q3.pptx ")) << damaged.text;
+    EXPECT_TRUE(damaged.text.ends_with("\nstatus: not written (the Hub refused the write; nothing was changed)"))
+        << damaged.text;
+  }
+}
+
 }  // namespace presentation_update_test
 }  // namespace pelnor::mcp::tools::test

@@ -46,6 +46,14 @@ TEST(SlideReport, SlideLines) {
       {R"({"slide":1,"shapes":[],"error":"bad xml"})", "slide 1 (id null)\n  unreadable: bad xml"},
       {R"({"slide":1,"thumbnail_error":"no renderer","layout_warnings":["w",2]})",
        "slide 1 (id null)\n  ! w\n  ! 2\n  thumbnail: unavailable (no renderer)\n  (no shapes)"},
+      // Each damaged part beside the thumbnail it is missing from, or beside the reason there is none.
+      {R"({"slide":2,"thumbnail_png":"/t/2.png","damaged_parts":["could not read ppt/media/a.png: CRC error","b"]})",
+       "slide 2 (id null)\n  thumbnail_png: /t/2.png\n"
+       "  ! damaged in the file, left out of the thumbnail: could not read ppt/media/a.png: CRC error\n"
+       "  ! damaged in the file, left out of the thumbnail: b\n  (no shapes)"},
+      {R"({"slide":2,"thumbnail_error":"cut","damaged_parts":["could not read ppt/media/a.png: EOF"]})",
+       "slide 2 (id null)\n  thumbnail: unavailable (cut)\n  ! damaged in the file: could not read ppt/media/a.png: EOF\n"
+       "  (no shapes)"},
       {R"({"slide":1,"notes":" \n\t\n "})", "slide 1 (id null)\n  (no shapes)\n  speaker notes: none yet"},
       {R"({"slide":1,"notes":"a\nb"})", "slide 1 (id null)\n  (no shapes)\n  speaker notes: a / b"},
       {R"({"slide":1,"notes":")" + n801 + R"("})",

@@ -5,12 +5,15 @@
 #include "api/handlers/handler_frame.h"
 #include "api/replies.h"
 #include "app/hub_runtime.h"
+#include "base/fs.h"
 #include "base/text.h"
+#include "base/zip.h"
 #include "documents/document_kind.h"
 #include "google/google_file_ids.h"
 #include "google/google_refs.h"
 #include "google/google_tokens.h"
 #include "slides/document_preview.h"
+#include "slides/pptx_slide_count.h"
 
 namespace pelnor::api::handlers {
 namespace {
@@ -48,8 +51,38 @@ base::Task<ApiResult<Json>> show_document(platform::AppHandle app, const FileSer
                  {"title", std::move(title)}};
 }
 
-base::Task<ApiResult<Json>> show_file(platform::AppHandle app, std::string path, std::optional<std::uint32_t> slide) {
+// The slides a deck's zip directory counts, as the preview counts them; nothing when the file
+// cannot be read or its directory walked.
+std::optional<std::uint64_t> directory_slide_count(const std::string& path) {
+  // Read where it is asked, so that only the directory is read.
+  auto opened = base::open_regular_file(path);
+  if (!opened) return std::nullopt;
+  auto source = base::ZipSource::of_file(opened->release());
+  if (!source) return std::nullopt;
+  const slides::ReadAt read_at = [&](std::uint64_t offset, std::size_t count) -> std::optional<std::string> {
+    std::string out(count, '\0');
+    if (!(*source)->read(offset, count, out.data())) return std::nullopt;
+    return out;
+  };
+  return slides::pptx_slide_count((*source)->size(), read_at);
+}
+
+base::Task<ApiResult<Json>> show_file(platform::AppHandle app, const FileServices& services, std::string path,
+                                      std::optional<std::uint32_t> slide) {
   if (documents::is_markdown_path(path)) co_return api_failure(400, std::string(kMarkdownRefusal));
+  // A deck whose directory gives no slide count (one cut short, a file too large) is read as
+  // inspection reads it before it is shown: what every other tool refuses is refused here too,
+  // and nothing is registered. A path that names no deck is left to the preview's own words.
+  auto checking = app::hub_runtime().async().run_blocking([path]() -> std::optional<std::string> {
+    auto canonical = slides::pptx_local_path_check(path);
+    if (!canonical || directory_slide_count(*canonical)) return std::nullopt;
+    return std::move(*canonical);
+  });
+  if (const std::optional<std::string> uncounted = co_await std::move(checking)) {
+    auto reading = services.pptx_read(*uncounted, {});
+    auto deck = co_await std::move(reading);
+    if (!deck) co_return std::unexpected(std::move(deck).error());
+  }
   auto job = [app, path, slide] { return slides::document_preview_open_file(app, path, slide, true); };
   auto opening = app::hub_runtime().async().run_blocking(std::move(job));
   auto opened = co_await std::move(opening);
@@ -73,7 +106,7 @@ base::Task<ApiResult<Json>> presentation_preview(platform::AppHandle app, Presen
     co_return co_await std::move(showing);
   }
   if (!is_blank(body.file_path)) {
-    auto showing = show_file(app, *body.file_path, body.slide);
+    auto showing = show_file(app, *services, *body.file_path, body.slide);
     co_return co_await std::move(showing);
   }
   co_return api_failure(400, "file_path or presentation_url is required.");

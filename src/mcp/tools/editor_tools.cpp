@@ -178,6 +178,15 @@ base::Task<Json> tool_local_preview(HubClient& hub, Json arguments) {
   }
   text += "\npicture: slide " + std::to_string(slide) + " above, as Hub draws it\npng_path: " +
           base::escape_control_chars(picture->path);
+  // What the picture leaves out for damage in the file, as inspection says it.
+  if (const Json* slides = member(*inspected, "slides"); slides && slides->is_array() && !slides->empty()) {
+    if (const Json* damaged = member(slides->front(), "damaged_parts"); damaged && damaged->is_array()) {
+      for (const Json& part : *damaged) {
+        text += "\n! damaged in the file, left out of the picture: " +
+                (part.is_string() ? part.get<std::string>() : base::json::write(part));
+      }
+    }
+  }
   // A picture that cannot be read for reducing goes as it is.
   const std::uint32_t edge = tool_picture_edge(arguments);
   std::string png = std::move(picture->png);

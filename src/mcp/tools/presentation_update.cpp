@@ -230,7 +230,15 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   auto commit = hub_post_write(hub, *port, "/mcp/file/commit", std::move(body),
                                kHubRequestTimeout + editor_reply_wait("open"));
   base::Result<Json> reply = co_await std::move(commit);
-  if (!reply) co_return tool_failure(hub_write_failure_text("/mcp/file/commit", reply.error()));
+  if (!reply) {
+    std::string failed = hub_write_failure_text("/mcp/file/commit", reply.error());
+    // A commit the Hub refused (a damaged part, a folder it may not write in) changed nothing,
+    // and says so as every refusal of this tool does.
+    if (failed.starts_with("refused: ") && failed.find("\nstatus: ") == std::string::npos) {
+      failed += "\nstatus: not written (the Hub refused the write; nothing was changed)";
+    }
+    co_return tool_failure(std::move(failed));
+  }
 
   std::vector<std::string> edit_lines;
   run.failures += slide_edit_lines(*reply, positions, edit_lines);

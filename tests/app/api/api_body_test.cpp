@@ -1,5 +1,5 @@
 // Request bodies: the JSON content type, the 2 MiB cap on every route (raw uploads and chunked
-// bodies included), the JSON text's depth limit, the first value only, the exact answers,
+// bodies included), the JSON text's depth limit, one value with nothing after it, the exact answers,
 // refusals answered before the body, and framings the server cannot tell.
 #include <gtest/gtest.h>
 
@@ -92,7 +92,7 @@ TEST_F(ApiBody, JsonRoutesNeedAJsonContentTypeBeforeTheBodyIsRead) {
   EXPECT_EQ(post("/mcp/create", std::string(kCap + 1, ' '), "text/plain").status, 415);
 }
 
-TEST_F(ApiBody, TheJsonTextIsReadFromItsFirstByteToTheEndOfItsFirstValue) {
+TEST_F(ApiBody, TheJsonTextIsOneValueReadFromItsFirstByte) {
   const auto nested = [](int levels) { return std::string(levels, '[') + std::string(levels, ']'); };
   struct Case {
     std::string body;
@@ -100,8 +100,10 @@ TEST_F(ApiBody, TheJsonTextIsReadFromItsFirstByteToTheEndOfItsFirstValue) {
     std::string answer;  // the echoed body, or the whole refusal
   };
   const Case cases[] = {
-      {R"({"window_label":"a"} and then text)", 200, R"({"window_label":"a"})"},
-      {"[1]]", 200, "[1]"},
+      {R"({"window_label":"a"} and then text)", 400,
+       "Failed to parse the request body as JSON: trailing characters at line 1 column 22"},
+      {"[1]]", 400, "Failed to parse the request body as JSON: trailing characters at line 1 column 4"},
+      {" [1] \r\n", 200, "[1]"},
       {nested(127), 200, Json::parse(nested(127)).dump()},
       {nested(128), 400, "Failed to parse the request body as JSON: recursion limit exceeded at line 1 column 128"},
       {"", 400, "Failed to parse the request body as JSON: EOF while parsing a value at line 1 column 0"},

@@ -341,13 +341,30 @@ TEST_F(ApiHostileClients, APathWithANulCharacterIsRefusedOnEveryRouteFamily) {
       {"/mcp/gslides/create", R"({"title":"t","overwrite":true,"file_path":")" + nul + R"("})"},
       {"/mcp/gslides/create", R"({"title":"t","folder":"/tmp\u0000x"})"},
       {"/mcp/gslides/create", R"({"title":"t","template":"a\u0000b"})"},
+      // The array forms, whose elements are named by their place.
+      {"/mcp/open_async", R"([")" + nul + R"("])"},
+      {"/mcp/save_as", R"(["w",")" + nul + R"("])"},
+      {"/mcp/export_png", R"(["w",")" + nul + R"("])"},
+      {"/mcp/screenshot", R"([null,")" + nul + R"("])"},
+      {"/mcp/presentation_preview", R"([")" + nul + R"(",null,null,null])"},
+      {"/mcp/file/editor", R"(["call",")" + nul + R"("])"},
+      {"/mcp/file/editor", R"(["call","/d/a.pptx",null,null,"a\u0000b"])"},
+      {"/mcp/file/charts", R"([")" + nul + R"("])"},
+      {"/mcp/file/commit", R"([")" + nul + R"("])"},
+      {"/mcp/file/inspect", R"([")" + nul + R"("])"},
+      {"/mcp/gslides/create", R"(["t","a\u0000b"])"},
+      {"/mcp/gslides/create", R"(["t",null,")" + nul + R"("])"},
+      {"/mcp/gslides/create", R"(["t",null,null,false,false,"/tmp\u0000x"])"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.route + " " + c.body);
     const Answer a = call("POST", c.route, c.body);
     EXPECT_EQ(a.status, 422) << a.body;
     EXPECT_NE(a.body.find(": the path contains a NUL character"), std::string::npos) << a.body;
+    EXPECT_EQ(a.body.find('\0'), std::string::npos) << "the refusal holds the NUL it refused";
   }
+  // Elements that hold no path may hold one.
+  EXPECT_NE(call("POST", "/mcp/file/editor", R"(["call","/d/a.pptx","t\u0000"])").status, 422);
   // Text elsewhere may hold one; a query's path may not.
   EXPECT_EQ(call("POST", "/mcp/create", R"({"chartData":{"title":"a\u0000b"}})").status, 200);
   const Answer query = call("GET", "/mcp/get?path=%2Ftmp%2Fa%00b");

@@ -75,8 +75,10 @@ TEST_F(ApiRouting, RecordRoutesHandTheirHandlerTheRecordOrRefuseTheBody) {
     int status;
     std::string answer;  // the record's text, or the refusal
   } cases[] = {
-      {"/mcp/op", R"({"window_label":"chart-1","op":"setTitle","args":{"t":1}} trailing)", 200,
+      {"/mcp/op", R"({"window_label":"chart-1","op":"setTitle","args":{"t":1}} )", 200,
        R"({"window_label":"chart-1","op":"setTitle","args":{"t":1},"defer_place":false})"},
+      {"/mcp/op", R"({"window_label":"chart-1","op":"setTitle"} trailing)", 400,
+       kParse + "trailing characters at line 1 column 44"},
       {"/mcp/op", R"(["chart-1","setTitle"])", 200, R"({"window_label":"chart-1","op":"setTitle","args":null,"defer_place":false})"},
       {"/mcp/op", R"({"window_label":"a","window_label":"b","op":"x"})", 422,
        kFit + "duplicate field `window_label` at line 1 column 35"},

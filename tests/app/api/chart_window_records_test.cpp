@@ -73,8 +73,10 @@ TEST(RequestRecordsChartWindow, EditOpenApplyAndWindowActions) {
       {"WindowActionBody", "[]", "422 invalid length 0, expected struct WindowActionBody with 2 elements at line 1 column 2"},
       {"ExportSvgBody", R"({"window_label":"w","file_path":"/o.svg"})", R"({"window_label":"w","file_path":"/o.svg"})"},
       {"ExportSvgBody", "[]", "422 invalid length 0, expected struct ExportSvgBody with 2 elements at line 1 column 2"},
-      // Only the first value is read.
-      {"PlaceChartBody", R"({"window_label":"w"} and then {)", R"({"window_label":"w"})"},
+      // Nothing but white space may follow the value.
+      {"PlaceChartBody", R"({"window_label":"w"} and then {)", "400 trailing characters at line 1 column 22"},
+      {"PlaceChartBody", " {\"window_label\":\"w\"} \r\n\t", R"({"window_label":"w"})"},
+      {"PlaceChartBody", R"(["w"]])", "400 trailing characters at line 1 column 6"},
       {"PlaceChartBody", "[]", "422 invalid length 0, expected struct PlaceChartBody with 1 element at line 1 column 2"},
       {"PlaceChartBody", R"(["w","x"])", "400 trailing characters at line 1 column 6"},
       {"ScreenshotBody", "[]", R"({"window_label":null,"file_path":null})"},

@@ -47,6 +47,15 @@ TEST(RequestRecordsFile, PresentationPreviewSlideAndArrays) {
       {"PresentationPreviewBody", R"(["/d.pptx",null,null,2])",
        R"({"file_path":"/d.pptx","presentation_url":null,"document_url":null,"slide":2})"},
       {"PresentationPreviewBody", "[null,null,null,null,null]", "400 trailing characters at line 1 column 22"},
+      // A path holding a NUL is refused in the array form as in the object form.
+      {"PresentationPreviewBody", R"({"file_path":"/x.pptx\u0000.txt"})",
+       "422 file_path: the path contains a NUL character at line 1 column 32"},
+      {"PresentationPreviewBody", R"(["/x.pptx\u0000.txt",null,null,null])",
+       "422 [0]: the path contains a NUL character at line 1 column 20"},
+      // A text that names no file may hold one.
+      {"PresentationPreviewBody", R"([null,"https://x/\u0000",null,null])",
+       R"({"file_path":null,"presentation_url":"https://x/\u0000","document_url":null,"slide":null})"},
+      {"PresentationPreviewBody", R"(["/d.pptx",null,null,null] x)", "400 trailing characters at line 1 column 28"},
   });
 }
 
