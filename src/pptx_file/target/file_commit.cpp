@@ -34,6 +34,7 @@
 #include "pptx_file/target/chart_helpers.h"
 #include "pptx_file/target/chart_render.h"
 #include "pptx_file/target/chart_sessions.h"
+#include "pptx_file/target/deck_write_lock.h"
 #include "pptx_file/target/file_charts.h"
 #include "pptx_file/target/file_ids.h"
 #include "pptx_file/target/office_slide_editor.h"
@@ -66,6 +67,10 @@ std::chrono::milliseconds commit_hold() { return test_hold("HALVESTROM_TEST_COMM
 // one "[mcp-editor]" line, its thread taken as a long edit of a large deck takes it: a stop that
 // comes meanwhile finds the write not begun.
 std::chrono::milliseconds edit_hold() { return test_hold("HALVESTROM_TEST_EDIT_HOLD_MS"); }
+
+// How long a write waits for another Hub's write of the same deck to end (a large deck on a
+// slow disk takes seconds) before it answers that the deck is being written.
+constexpr std::chrono::milliseconds kDeckLockWait = std::chrono::seconds(60);
 
 // The answer of a commit whose write a stop of the Hub called off before it began.
 api::ApiFailure called_off_failure(const fs::path& deck_path) {
@@ -355,7 +360,18 @@ void pptx_file_own_temporaries_sweep(const std::vector<std::string>& known_decks
   if (const auto file = written_decks_file()) {
     for (std::string& deck : written_decks_read(*file)) decks.insert(std::move(deck));
   }
-  for (const std::string& deck : decks) (void)own_temporaries_remove(deck, started);
+  bool kept = false;
+  for (const std::string& deck : decks) {
+    if (own_temporaries_remove(deck, started)) continue;
+    // The folder kept it: tried again while the Hub runs, as a write's own would be.
+    WrittenDecks& state = written_decks();
+    std::lock_guard lock(state.mutex);
+    state.leftovers.try_emplace(deck, started);
+    kept = true;
+  }
+  if (!kept) return;
+  base::log("mcp-editor", "a temporary file of an earlier write could not be removed; it is tried again");
+  leftovers_retry();
 }
 
 void pptx_file_slide_editor_set(SlideEditor editor) {
@@ -566,10 +582,18 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
     // it since fails the copy, and is the same conflict as one seen before the rename below.
     const std::string changed_text =
         base::path_text(deck_path) + " changed on disk while the commit ran; nothing was written. Call again.";
-    auto job = [deck_path, stamp, &changed_text, &package, &calls, began, hold = commit_hold()]() -> WriteOutcome {
+    auto job = [deck_path, stamp, &changed_text, &package, &calls, began, hold = commit_hold(),
+                while_writing = request.while_writing]() -> WriteOutcome {
       // A stop of the Hub near its bound calls the write off until it begins to write the deck.
       const api::ApiFailure off = called_off_failure(deck_path);
       const WriteOutcome called_off{off.status, off.message};
+      // Another Hub writing this deck is waited for; once it is done, the look below sees its write.
+      const std::optional<base::UniqueFd> deck_lock =
+          deck_write_lock_take(deck_path, kDeckLockWait, [&calls] { return calls.called_off(); });
+      if (!deck_lock) {
+        if (calls.called_off()) return called_off;
+        return {409, base::path_text(deck_path) + " is being written by another program; nothing was written. Call again."};
+      }
       if (!calls.begin(began.get())) return called_off;
       struct Ended {
         app::WriteCallOff& calls;
@@ -584,11 +608,25 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
       // From here the write runs to its end, and the stop waits for it and its answer.
       if (calls.called_off()) return called_off;
       written_deck_note(base::path_text(deck_path));
+      // Of the temporaries beside the deck only this Hub's own are taken back: another Hub's, or
+      // another program's file named like one, stays whatever its age.
+      (void)own_temporaries_remove(base::path_text(deck_path), std::chrono::system_clock::now());
+      bool changed = false;
       auto done = base::write_file_atomic_with(
           deck_path, [&](int fd) { return pptx_package_write_to(package, fd); },
-          {.follow_link = true, .temporary_mark = own_temporary_mark()});
+          {.follow_link = true,
+           .temporary_mark = own_temporary_mark(),
+           .sweep_leftovers = false,
+           // A save by rename made while the deck streamed into its temporary: the copy read
+           // the file as it was, so only a look at the path sees it.
+           .before_replace = [&]() -> base::Status {
+             if (while_writing) while_writing(deck_path);
+             if (file_stamp(deck_path) == stamp) return {};
+             changed = true;
+             return base::fail(changed_text);
+           }});
       own_temporaries_after_write(base::path_text(deck_path));
-      if (!done && file_stamp(deck_path) != stamp) return {409, changed_text};
+      if (changed || (!done && file_stamp(deck_path) != stamp)) return {409, changed_text};
       // A part of the deck that is not what its directory says: the deck is refused as it stands.
       if (!done && pptx_write_error_is_damage(done.error())) {
         return {400, base::path_text(deck_path) + " is damaged, so it cannot be written: " + done.error() +

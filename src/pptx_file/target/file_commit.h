@@ -83,11 +83,18 @@ struct FileCommitRequest {
   bool keep_sessions = false;
   // Runs once the new file is in place, before it is read back.
   std::function<void(const std::filesystem::path&)> after_write;
+  // Runs once the new deck is whole in its temporary, right before the last look at the deck
+  // and the rename (tests land another program's save there).
+  std::function<void(const std::filesystem::path&)> while_writing;
 };
 
 // The commit's reply ({"charts", "dry_run", "file_path", "preview_ref", "slides_changed",
 // "written", ...}) or its failure. A deck that changed on disk while the commit ran is not
-// written: (409, "<path> changed on disk while the commit ran; nothing was written. Call again.");
+// written: (409, "<path> changed on disk while the commit ran; nothing was written. Call again."),
+// also for a save that lands while the deck streams into its temporary (the deck is looked at
+// again right before the rename). Another Hub's write of the deck is waited for (a lock on the
+// deck's file), and then is such a change; one that holds the deck past a minute gives (409,
+// "<path> is being written by another program; nothing was written. Call again.");
 // nor is one whose write a stop of the Hub called off (app/write_call_off.h) before it began:
 // (503, "the Hub is stopping; this write was called off before it replaced <path>, so nothing was
 // written. ..."), answered when the call-off comes, whatever step the commit is in, which then

@@ -1,7 +1,11 @@
 // Committing charts and slide edits into a deck on disk.
+#include <fcntl.h>
+#include <sys/file.h>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "base/crypto.h"
 #include "base/test/fake_clock.h"
@@ -570,6 +574,61 @@ TEST_F(FileTargetCommit, ASaveDuringTheCommitIsNotOverwritten) {
   ASSERT_FALSE(reply.has_value());
   EXPECT_EQ(reply.error(), (api::ApiFailure{409, path_ + " changed on disk while the commit ran; nothing was written. Call again."}));
   EXPECT_EQ(deck_on_disk(), theirs);
+}
+
+// Another program saves by rename while the deck streams into its temporary: the copy reads the
+// file as it was, so only a look at the path before the rename sees the save, which stays.
+TEST_F(FileTargetCommit, ASaveByRenameWhileTheDeckIsWrittenIsKept) {
+  const std::string theirs = deck_bytes("Saved by rename");
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.chart_refs = {chart_};
+  request.while_writing = [&](const fs::path& deck) {
+    const fs::path saved = deck.parent_path() / "their-save.tmp";
+    std::ofstream(saved, std::ios::binary) << theirs;
+    fs::rename(saved, deck);
+  };
+  auto reply = commit(std::move(request));
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error(), (api::ApiFailure{409, path_ + " changed on disk while the commit ran; nothing was written. Call again."}));
+  EXPECT_EQ(deck_on_disk(), theirs);
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path_).parent_path()), fs::directory_iterator()), 1);
+}
+
+// A writer that holds the deck (another Hub writing it) is waited for, and its write seen.
+TEST_F(FileTargetCommit, AWriteWaitsForAnotherHubsWriteOfTheDeckAndSeesIt) {
+  const std::string theirs = deck_bytes("Another Hub's edit");
+  base::UniqueFd held(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(base::write_file_atomic(path_, theirs));
+    held.reset();
+  });
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.chart_refs = {chart_};
+  auto reply = commit(std::move(request));
+  other.join();
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error().status, 409);
+  EXPECT_EQ(deck_on_disk(), theirs);
+}
+
+// Before its write the commit takes back only its own temporaries: one of another Hub, or another
+// program's file named like one, stays whatever its age.
+TEST_F(FileTargetCommit, AWriteLeavesTemporariesNotItsOwnBesideTheDeck) {
+  const fs::path foreign =
+      fs::path(path_).parent_path() / ("." + fs::path(path_).filename().string() + ".halvestrom-0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp");
+  std::ofstream(foreign) << "another Hub's write";
+  fs::last_write_time(foreign, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.chart_refs = {chart_};
+  auto reply = commit(std::move(request));
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(reply->at("written"), true);
+  EXPECT_TRUE(fs::exists(foreign));
 }
 
 // The deck a dry run would write goes into a file without a name, beside the deck or, where
