@@ -339,7 +339,11 @@ using EntriesWrite = std::function<std::expected<void, base::ZipWriteFailure>(st
 
 constexpr base::ZipPackageOptions kPackageOptions{.deflate_level = 6, .unix_mode = 0644, .max_deflate_ratio = 100};
 
-base::Status write_package_entries(const PptxPackage& package, const EntriesWrite& write) {
+std::unexpected<PptxWriteError> write_failure(std::string message, std::optional<std::string> damaged_part = {}) {
+  return std::unexpected(PptxWriteError{std::move(message), std::move(damaged_part)});
+}
+
+std::expected<void, PptxWriteError> write_package_entries(const PptxPackage& package, const EntriesWrite& write) {
   std::vector<const PptxPart*> order;
   order.reserve(package.parts.size());
   for (const auto& p : package.parts)
@@ -352,7 +356,7 @@ base::Status write_package_entries(const PptxPackage& package, const EntriesWrit
     const base::ZipEntryPlace* place = p->place();
     if (!place || place->source.get() == checked) continue;
     if (auto same = place->source->unchanged(); !same) {
-      return base::fail(fmt::format("could not write the package: {}; nothing was written.", same.error()));
+      return write_failure(fmt::format("could not write the package: {}; nothing was written.", same.error()));
     }
     checked = place->source.get();
   }
@@ -372,31 +376,35 @@ base::Status write_package_entries(const PptxPackage& package, const EntriesWrit
   auto zip = write(entries, read_instead);
   if (zip) return {};
   const auto& failure = zip.error();
-  if (!failure.entry) return base::fail("could not finish the package: " + failure.reason);
-  return base::fail(fmt::format("could not write {}: {}", order[*failure.entry]->name,
-                                failure.place_mismatch ? kPackedPartMismatch : std::string_view(failure.reason)));
+  if (!failure.entry) return write_failure("could not finish the package: " + failure.reason);
+  const std::string& name = order[*failure.entry]->name;
+  if (failure.place_mismatch) return write_failure(fmt::format("could not write {}: {}", name, kPackedPartMismatch), name);
+  return write_failure(fmt::format("could not write {}: {}", name, failure.reason));
+}
+
+base::Status status_of(std::expected<void, PptxWriteError> written) {
+  if (written) return {};
+  return base::fail(std::move(written.error().message));
 }
 
 }  // namespace
 
 base::Result<std::string> pptx_package_write(const PptxPackage& package) {
   std::string out;
-  BASE_TRY(write_package_entries(package, [&](std::span<const base::ZipWriteEntry> entries,
+  BASE_TRY(status_of(write_package_entries(package, [&](std::span<const base::ZipWriteEntry> entries,
                                               const base::ZipReplacement& replace)
                                               -> std::expected<void, base::ZipWriteFailure> {
     auto zip = base::zip_write_package(entries, kPackageOptions, replace);
     if (!zip) return std::unexpected(std::move(zip.error()));
     out = std::move(*zip);
     return {};
-  }));
+  })));
   return out;
 }
 
-bool pptx_write_error_is_damage(std::string_view error) {
-  return error.starts_with("could not write ") && error.ends_with(kPackedPartMismatch);
-}
+base::Status pptx_package_write_to(const PptxPackage& package, int fd) { return status_of(pptx_package_write_into(package, fd)); }
 
-base::Status pptx_package_write_to(const PptxPackage& package, int fd) {
+std::expected<void, PptxWriteError> pptx_package_write_into(const PptxPackage& package, int fd) {
   return write_package_entries(package, [fd](std::span<const base::ZipWriteEntry> entries,
                                             const base::ZipReplacement& replace)
                                             -> std::expected<void, base::ZipWriteFailure> {

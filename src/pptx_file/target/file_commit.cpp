@@ -329,29 +329,54 @@ std::optional<std::string> placed_numbers_wrong(const Json& entry) {
 
 }  // namespace
 
-std::shared_ptr<const base::ZipSource> pptx_package_scratch_file(const PptxPackage& package, const fs::path& folder) {
-  const auto unnamed = [](const fs::path& at) {
-    return base::UniqueFd(::open(at.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-  };
-  const auto written = [&package](base::UniqueFd file) -> std::shared_ptr<const base::ZipSource> {
-    if (!file || !pptx_package_write_to(package, file.get())) return nullptr;
+ScratchDeck pptx_package_scratch_file(const PptxPackage& package, const fs::path& folder, ScratchFolders folders) {
+  std::string no_room;
+  // The deck written into `file`: a source, or why not. Damage ends the attempts, as it would
+  // end the real write wherever it went.
+  const auto written = [&](base::UniqueFd file) -> std::optional<ScratchDeck> {
+    auto into = pptx_package_write_into(package, file.get());
+    if (!into) {
+      if (into.error().damaged_part) {
+        return ScratchDeck(std::unexpected(
+            ScratchFailure{ScratchFailure::Kind::damaged, *into.error().damaged_part, into.error().message}));
+      }
+      no_room = std::move(into.error().message);
+      return std::nullopt;
+    }
     // The source takes the descriptor, and closes it when it fails.
     auto source = base::ZipSource::of_file(file.release());
-    return source ? std::move(*source) : nullptr;
+    if (!source) {
+      no_room = source.error();
+      return std::nullopt;
+    }
+    return ScratchDeck(std::move(*source));
+  };
+  const auto unnamed = [&](const fs::path& at) -> base::UniqueFd {
+    if (!folders.unnamed) return base::UniqueFd();
+    return base::UniqueFd(::open(at.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   };
   if (!folder.empty()) {
-    if (auto source = written(unnamed(folder))) return source;
+    if (base::UniqueFd file = unnamed(folder)) {
+      if (auto deck = written(std::move(file))) return std::move(*deck);
+    }
   }
   std::error_code ec;
   const fs::path temporary = fs::temp_directory_path(ec);
-  if (ec) return nullptr;
-  if (auto source = written(unnamed(temporary))) return source;
-  // A file system without unnamed files: a named one in the temporary folder, never beside the
-  // deck (where a folder's sync would see it), unlinked at once.
-  std::string name = (temporary / "halvestrom-scratch-XXXXXX").string();
-  base::UniqueFd file(::mkostemp(name.data(), O_CLOEXEC));
-  if (file) ::unlink(name.c_str());
-  return written(std::move(file));
+  const auto none = [&] {
+    return std::unexpected(ScratchFailure{ScratchFailure::Kind::no_room, {}, no_room.empty() ? "no folder took it" : no_room});
+  };
+  if (ec) return none();
+  base::UniqueFd file = unnamed(temporary);
+  if (!file) {
+    // A file system without unnamed files: a named one in the temporary folder, never beside the
+    // deck (where a folder's sync would see it), unlinked at once.
+    std::string name = (temporary / "halvestrom-scratch-XXXXXX").string();
+    file = base::UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
+    if (!file) return none();
+    ::unlink(name.c_str());
+  }
+  if (auto deck = written(std::move(file))) return std::move(*deck);
+  return none();
 }
 
 void pptx_file_own_temporaries_sweep(const std::vector<std::string>& known_decks,
@@ -612,8 +637,15 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
       // another program's file named like one, stays whatever its age.
       (void)own_temporaries_remove(base::path_text(deck_path), std::chrono::system_clock::now());
       bool changed = false;
+      std::optional<std::string> damaged;
       auto done = base::write_file_atomic_with(
-          deck_path, [&](int fd) { return pptx_package_write_to(package, fd); },
+          deck_path,
+          [&](int fd) -> base::Status {
+            auto into = pptx_package_write_into(package, fd);
+            if (into) return {};
+            damaged = std::move(into.error().damaged_part);
+            return base::fail(std::move(into.error().message));
+          },
           {.follow_link = true,
            .temporary_mark = own_temporary_mark(),
            .sweep_leftovers = false,
@@ -628,7 +660,7 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
       own_temporaries_after_write(base::path_text(deck_path));
       if (changed || (!done && file_stamp(deck_path) != stamp)) return {409, changed_text};
       // A part of the deck that is not what its directory says: the deck is refused as it stands.
-      if (!done && pptx_write_error_is_damage(done.error())) {
+      if (!done && damaged) {
         return {400, base::path_text(deck_path) + " is damaged, so it cannot be written: " + done.error() +
                          "; nothing was written."};
       }
@@ -678,6 +710,26 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
     }
   }
 
+  // A dry run writes the deck as the write would, into a file without a name, beside the deck:
+  // a part the write would refuse is found as the write would find it, and the report reads the
+  // deck as written.
+  std::optional<ScratchFailure> scratch_failed;
+  if (request.dry_run && (!written.empty() || applied > 0)) {
+    std::optional<ScratchDeck> scratch;
+    try {
+      scratch.emplace(co_await app::hub_runtime().async().run_blocking(
+          [&package, &deck_path] { return pptx_package_scratch_file(package, deck_path.parent_path()); }));
+    } catch (const std::exception& e) {
+      scratch.emplace(std::unexpected(ScratchFailure{ScratchFailure::Kind::no_room, {}, e.what()}));
+    }
+    if (*scratch) {
+      written_deck = std::move(**scratch);
+    } else {
+      scratch_failed = std::move(scratch->error());
+    }
+  }
+  const bool refused_ahead = scratch_failed && scratch_failed->kind == ScratchFailure::Kind::damaged;
+
   // 11. Sessions.
   for (const std::string& text : refs) {
     auto parsed = pptx_file_chart_ref_parse(text);
@@ -701,19 +753,26 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
              {"written", file_written},
              {"slides_changed", Json(std::vector<std::uint64_t>(slides_changed.begin(), slides_changed.end()))},
              {"charts", std::move(charts)}};
+  if (scratch_failed) {
+    if (refused_ahead) {
+      reply["dry_run_refused"] = "the write would be refused: " + scratch_failed->part + " is damaged";
+    } else {
+      reply["dry_run_estimated"] =
+          "no room was found for the deck as it would be written, so the layout warnings are estimates";
+    }
+  }
   if (outcome) {
     reply["slide_edits"] = outcome->results;
     const SlideEditor editor = slide_editor();
-    if (!slides_changed.empty() && editor.inspect) {
+    // (A deck the write would refuse has no slides after it.)
+    if (!slides_changed.empty() && editor.inspect && !refused_ahead) {
       // Off the loop thread: the inspection reads the changed slides of the written deck (the
-      // whole deck's text when most changed) to measure their text. A dry run's deck is written
-      // beside the deck into a file without a name for it, as the real write would stream it.
+      // whole deck's text when most changed) to measure their text.
       const std::vector<std::uint64_t> numbers(slides_changed.begin(), slides_changed.end());
       std::optional<base::Result<Json>> inspected;
       try {
         inspected.emplace(co_await app::hub_runtime().async().run_blocking(
-            [&editor, &package, &target, &written_deck, &numbers, &deck_path, dry_run = request.dry_run] {
-              if (!written_deck && dry_run) written_deck = pptx_package_scratch_file(package, deck_path.parent_path());
+            [&editor, &package, &target, &written_deck, &numbers] {
               return editor.inspect(package, target.file_id, numbers, written_deck);
             }));
       } catch (const std::exception& e) {

@@ -8,8 +8,10 @@
 // stand-in SlideEditor.
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,21 +47,36 @@ struct SlideEditor {
   // Applies the edits to the package, each edit all or nothing.
   std::function<SlideEditsApplied(PptxPackage&, const std::vector<base::json::Json>&)> apply;
   // The inspection answer ({"slide_count", "slides", ...}) for these slide numbers. `written`: the
-  // deck as the commit wrote it, read back from its file, or null (a dry run). Called on the
-  // blocking pool.
+  // deck as the commit wrote it (a dry run's in a scratch file), read back from its file, or null
+  // when none could be made (the text is then estimated). Called on the blocking pool.
   std::function<base::Result<base::json::Json>(const PptxPackage&, std::string_view file_id,
                                                const std::vector<std::uint64_t>& slide_numbers,
                                                std::shared_ptr<const base::ZipSource> written)>
       inspect;
 };
 
+// Why the deck a dry run would write could not be made.
+struct ScratchFailure {
+  // damaged: a part as read is not what its file says of it (`part`), so the real write would be
+  // refused too; no_room: no folder took the copy (its report is then estimated).
+  enum class Kind { damaged, no_room } kind = Kind::no_room;
+  std::string part;
+  std::string reason;  // the failed write's own text
+};
+using ScratchDeck = std::expected<std::shared_ptr<const base::ZipSource>, ScratchFailure>;
+// Which files the scratch copy may use: unnamed ones (O_TMPFILE) where the folder makes them;
+// tests turn them off to take the last road, a named file unlinked at once.
+struct ScratchFolders {
+  bool unnamed = true;
+};
+
 // The package written into a file that has no name, in `folder` or else in the system's
-// temporary folder (an empty `folder`: there alone; where neither makes unnamed files, a file
-// made there and unlinked at once), read back as a deck source: the deck a dry run would write,
-// for its report to read as a written deck's, never held whole in memory. The file goes when
-// the source does. Null when no such file can be made or written.
-std::shared_ptr<const base::ZipSource> pptx_package_scratch_file(const PptxPackage& package,
-                                                                 const std::filesystem::path& folder);
+// temporary folder (an empty `folder`: there alone; where that folder makes no unnamed files, a
+// file made there and unlinked at once), read back as a deck source: the deck a dry run would
+// write, for its report to read as a written deck's, never held whole in memory. The file goes
+// when the source does. A damaged part ends it at the first write that meets it.
+ScratchDeck pptx_package_scratch_file(const PptxPackage& package, const std::filesystem::path& folder,
+                                      ScratchFolders folders = {});
 
 // At the Hub's start: removes the temporaries that this Hub's deck writes (its own mark names
 // them) left beside `known_decks` (Recent files) and beside the decks it wrote lately, last

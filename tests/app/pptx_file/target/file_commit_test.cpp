@@ -20,6 +20,7 @@
 #include "pptx_file/target/file_ids.h"
 #include "pptx_file/target/office_slide_editor.h"
 #include "templates/blank_presentation.h"
+#include "testing/picture_decks.h"
 #include "testing/temp_home.h"
 #include "testing/zip_fixtures.h"
 
@@ -632,22 +633,65 @@ TEST_F(FileTargetCommit, AWriteLeavesTemporariesNotItsOwnBesideTheDeck) {
 }
 
 // The deck a dry run would write goes into a file without a name, beside the deck or, where
-// that folder takes none, in the temporary folder, and reads back as the deck; no file is left
-// behind in either.
+// that folder takes none, in the temporary folder, or, where that folder makes no unnamed files,
+// into a named file there unlinked at once; it reads back as the deck, and no file is left behind
+// in either folder while it is held.
 TEST(FileTargetScratchDeck, APackageIsWrittenIntoAFileWithoutANameAndReadsBack) {
   testing::TempDir dir;
+  testing::TempDir temporary;
   const PptxPackage package = pptx_package_open(templates::blank_presentation_bytes()).value();
-  for (const fs::path& folder : {dir.path(), dir.path() / "missing", fs::path()}) {
-    SCOPED_TRACE(folder.string());
-    const auto source = pptx_package_scratch_file(package, folder);
-    ASSERT_TRUE(source);
-    EXPECT_EQ(source->bytes(), nullptr);
+  struct Case {
+    fs::path folder;
+    bool unnamed;
+  };
+  const char* const tmpdir = std::getenv("TMPDIR");
+  const std::string kept_tmpdir = tmpdir ? tmpdir : "";
+  ::setenv("TMPDIR", temporary.path().c_str(), 1);
+  for (const Case& c : {Case{dir.path(), true}, Case{dir.path() / "missing", true}, Case{fs::path(), true},
+                        Case{dir.path(), false}}) {
+    SCOPED_TRACE(c.folder.string() + (c.unnamed ? "" : " (no unnamed files)"));
+    const auto source = pptx_package_scratch_file(package, c.folder, {.unnamed = c.unnamed});
+    ASSERT_TRUE(source && *source);
+    EXPECT_EQ((*source)->bytes(), nullptr);
     EXPECT_TRUE(fs::is_empty(dir.path()));
-    const PptxPackage back = pptx_package_open(source).value();
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
+    const PptxPackage back = pptx_package_open(*source).value();
     ASSERT_EQ(back.parts.size(), package.parts.size());
     EXPECT_EQ(pptx_package_text(back, "ppt/presentation.xml").value(),
               pptx_package_text(package, "ppt/presentation.xml").value());
   }
+  if (tmpdir) {
+    ::setenv("TMPDIR", kept_tmpdir.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+}
+
+// A dry run writes the deck as the write would: a part damaged in the file is met there, and the
+// reply says that the write would be refused, as the write then is.
+TEST_F(FileTargetCommit, ADryRunOverADamagedPartSaysTheWriteWouldBeRefused) {
+  // A picture the commit never reads: it stays in the file until the write copies it.
+  const std::string picture = testing::unpackable_bytes(1 << 20, 7);
+  std::string bytes = testing::picture_deck({.picture = picture, .stored = true});
+  bytes[bytes.find(picture) + 1000] ^= 0x55;
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
+  pptx_file_slide_editor_set(editor_.editor());
+  const auto request = [&](bool dry_run) {
+    FileCommitRequest r;
+    r.file_path = path_;
+    r.slide_edits = {Json{{"slide", 1}, {"ops", {Json{{"op", "touch"}}}}}};
+    r.dry_run = dry_run;
+    return r;
+  };
+  auto dry = commit(request(true));
+  ASSERT_TRUE(dry.has_value()) << dry.error().message;
+  EXPECT_EQ(dry->value("dry_run_refused", ""), "the write would be refused: ppt/media/image1.bmp is damaged") << dry->dump();
+  EXPECT_FALSE(dry->contains("slides_after"));
+  auto real = commit(request(false));
+  ASSERT_FALSE(real.has_value());
+  EXPECT_EQ(real.error().status, 400);
+  EXPECT_NE(real.error().message.find("could not write ppt/media/image1.bmp"), std::string::npos) << real.error().message;
+  EXPECT_EQ(deck_on_disk(), bytes);
 }
 
 }  // namespace
