@@ -154,7 +154,7 @@ void written_deck_note(const std::string& deck) {
   state.decks.push_back(deck);
   if (state.decks.size() > kWrittenDecksKept) state.decks.erase(state.decks.begin());
   // Not flushed to the disk: it serves after the Hub was killed, which keeps what it wrote.
-  (void)base::write_file_atomic(*file, Json(state.decks).dump(), {.create_parents = true, .durable = false});
+  (void)base::write_file_atomic(*file, base::json::write(Json(state.decks)), {.create_parents = true, .durable = false});
 }
 
 // Takes back this Hub's temporaries beside `deck` last written before `before`; true when none
