@@ -50,8 +50,25 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
 
 thread_local const PptxPartIndexScope* t_part_index = nullptr;
 
-// The reader's reason for packed bytes its file did not give (an error of the file's read).
-constexpr std::string_view kUnreadablePacked = "cannot read its packed bytes";
+// Why a part's bytes could not be had from its place: its file did not give its packed bytes
+// (a read that may pass next time), or they are not what the directory says (for good while the
+// file is the one read).
+struct PlaceReadFailure {
+  enum class Kind { unreadable, damaged } kind;
+  std::string reason;
+};
+
+// The reader says why, not which of the two: the packed bytes read through again tell them
+// apart (a file that gives them now is read once more, so a read that failed by chance is not
+// taken for damage).
+std::expected<std::string, PlaceReadFailure> read_place(const base::ZipEntryPlace& place) {
+  auto read = base::zip_read_place(place, kMaxPartBytes);
+  if (read) return std::move(*read);
+  if (!base::zip_packed_crc(place)) return std::unexpected(PlaceReadFailure{PlaceReadFailure::Kind::unreadable, read.error()});
+  read = base::zip_read_place(place, kMaxPartBytes);
+  if (read) return std::move(*read);
+  return std::unexpected(PlaceReadFailure{PlaceReadFailure::Kind::damaged, read.error()});
+}
 
 // Why a file past kMaxDeckFileBytes is not read, with its size and the limit.
 std::string too_large_text(std::uint64_t size) {
@@ -95,15 +112,15 @@ const PptxPart* PptxPartIndexScope::find(std::string_view name) const {
 base::Result<std::string_view> PptxPartFile::bytes() const {
   std::lock_guard held(mutex_);
   if (!bytes_ && !error_) {
-    auto read = base::zip_read_place(place_, kMaxPartBytes);
+    auto read = read_place(place_);
     if (read) {
       bytes_ = std::make_shared<const std::string>(std::move(*read));
-    } else if (read.error() == kUnreadablePacked) {
+    } else if (read.error().kind == PlaceReadFailure::Kind::unreadable) {
       // A failed read of the file may pass: the next read tries again.
-      return base::fail(read.error());
+      return base::fail(std::move(read.error().reason));
     } else {
       // What the bytes are does not change while the file is the one read.
-      error_ = std::move(read.error());
+      error_ = std::move(read.error().reason);
     }
   }
   if (error_) return base::fail(*error_);
