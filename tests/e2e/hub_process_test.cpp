@@ -702,6 +702,57 @@ TEST_F(HubProcess, ATemporaryTheFolderKeptIsRemovedOnceTheFolderLetsItGo) {
   EXPECT_EQ(hub->wait(10s), 0) << read_bytes(err);
 }
 
+// The temporary of a killed write that the next start cannot remove (its folder lets nothing
+// go) is tried again while the Hub runs, not only at the deck's next write.
+TEST_F(HubProcess, ATemporaryTheStartCouldNotRemoveIsTriedAgainWhileTheHubRuns) {
+  const std::string old = large_deck(64u << 20);
+  const fs::path deck = deck_in_home(old);
+  const fs::path decks = deck.parent_path();
+  if (!set_append_only(decks, true)) GTEST_SKIP() << "no append-only folders here (file system or rights)";
+  set_append_only(decks, false);
+  struct Unlocked {
+    fs::path folder;
+    ~Unlocked() { set_append_only(folder, false); }
+  } unlocked{decks};
+  Env env = eval_env();
+  env["HALVESTROM_URL"] = "http://127.0.0.1:9";
+  env["HALVESTROM_SESSION_TOKEN"] = "try-out";
+  const fs::path err = logs_.path() / "err.txt";
+  const std::string body = Json{{"file_path", deck.string()},
+                                {"slide_edits", Json::array({Json{{"slide", 1},
+                                                                  {"ops", Json::array({Json{{"op", "add_text_box"},
+                                                                                            {"text", "Killed"}}})}}})}}
+                               .dump();
+  std::vector<std::string> left;
+  for (int attempt = 0; attempt < 3 && left.empty(); ++attempt) {
+    std::optional<e2e::HubRun> hub;
+    const auto api = e2e::start_hub(hub, env, home_.path(), err);
+    ASSERT_TRUE(api) << read_bytes(err);
+    auto commit = std::async(std::launch::async, [&] { return api->call_when_ready("POST", "/mcp/file/commit", body); });
+    const bool writing =
+        eventually([&] { return !temporaries_in(decks).empty(); }, 30s, [] { std::this_thread::sleep_for(1ms); });
+    hub->signal(SIGKILL);
+    EXPECT_EQ(hub->wait(10s), 128 + SIGKILL);
+    commit.wait();
+    ASSERT_TRUE(writing) << read_bytes(err);
+    left = temporaries_in(decks);
+    if (left.empty()) testing::write_bytes(deck, old);
+  }
+  ASSERT_EQ(left.size(), 1u) << "every write ended before its kill";
+
+  ASSERT_TRUE(set_append_only(decks, true));
+  std::optional<e2e::HubRun> hub;
+  ASSERT_TRUE(e2e::start_hub(hub, env, home_.path(), err)) << read_bytes(err);
+  EXPECT_TRUE(eventually([&] { return read_bytes(err).find("it is tried again") != std::string::npos; }, 10s))
+      << read_bytes(err);
+  EXPECT_EQ(temporaries_in(decks), left);
+  set_append_only(decks, false);
+  EXPECT_TRUE(eventually([&] { return temporaries_in(decks).empty(); }, 20s)) << read_bytes(err);
+  EXPECT_TRUE(read_bytes(deck) == old);
+  hub->signal(SIGTERM);
+  EXPECT_EQ(hub->wait(10s), 0) << read_bytes(err);
+}
+
 TEST_F(HubProcess, AStartRemovesDryRunPreviewsADayOld) {
   Env env = eval_env();
   env["XDG_RUNTIME_DIR"] = (home_.path() / "run").string();
