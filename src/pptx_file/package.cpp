@@ -356,8 +356,9 @@ using EntriesWrite = std::function<std::expected<void, base::ZipWriteFailure>(st
 
 constexpr base::ZipPackageOptions kPackageOptions{.deflate_level = 6, .unix_mode = 0644, .max_deflate_ratio = 100};
 
-std::unexpected<PptxWriteError> write_failure(std::string message, std::optional<std::string> damaged_part = {}) {
-  return std::unexpected(PptxWriteError{std::move(message), std::move(damaged_part)});
+std::unexpected<PptxWriteError> write_failure(std::string message, std::optional<std::string> damaged_part = {},
+                                              bool changed = false) {
+  return std::unexpected(PptxWriteError{std::move(message), std::move(damaged_part), changed});
 }
 
 std::expected<void, PptxWriteError> write_package_entries(const PptxPackage& package, const EntriesWrite& write) {
@@ -373,7 +374,7 @@ std::expected<void, PptxWriteError> write_package_entries(const PptxPackage& pac
     const base::ZipEntryPlace* place = p->place();
     if (!place || place->source.get() == checked) continue;
     if (auto same = place->source->unchanged(); !same) {
-      return write_failure(fmt::format("could not write the package: {}; nothing was written.", same.error()));
+      return write_failure(fmt::format("could not write the package: {}; nothing was written.", same.error()), {}, true);
     }
     checked = place->source.get();
   }

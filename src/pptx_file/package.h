@@ -183,11 +183,13 @@ inline constexpr std::string_view kPackedPartMismatch =
 // The same, written into `fd` (a file open for writing, which it truncates first), so that the
 // package is never held whole. Errors as pptx_package_write.
 base::Status pptx_package_write_to(const PptxPackage& package, int fd);
-// Why a package write failed: its text (one of the errors above) and, when a part as read is
-// damaged in its file (its packed bytes not what the file's directory says of them), that part.
+// Why a package write failed: its text (one of the errors above); when a part as read is
+// damaged in its file (its packed bytes not what the file's directory says of them), that part;
+// whether the file the parts as read are copied from changed in place since it was read.
 struct PptxWriteError {
   std::string message;
   std::optional<std::string> damaged_part;
+  bool changed = false;
 };
 // The same as pptx_package_write_to, telling damage from the other failures.
 std::expected<void, PptxWriteError> pptx_package_write_into(const PptxPackage& package, int fd);

@@ -340,6 +340,9 @@ ScratchDeck pptx_package_scratch_file(const PptxPackage& package, const fs::path
         return ScratchDeck(std::unexpected(
             ScratchFailure{ScratchFailure::Kind::damaged, *into.error().damaged_part, into.error().message}));
       }
+      if (into.error().changed) {
+        return ScratchDeck(std::unexpected(ScratchFailure{ScratchFailure::Kind::changed, {}, into.error().message}));
+      }
       no_room = std::move(into.error().message);
       return std::nullopt;
     }
@@ -728,7 +731,7 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
       scratch_failed = std::move(scratch->error());
     }
   }
-  const bool refused_ahead = scratch_failed && scratch_failed->kind == ScratchFailure::Kind::damaged;
+  const bool refused_ahead = scratch_failed && scratch_failed->kind != ScratchFailure::Kind::no_room;
 
   // 11. Sessions.
   for (const std::string& text : refs) {
@@ -754,8 +757,11 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
              {"slides_changed", Json(std::vector<std::uint64_t>(slides_changed.begin(), slides_changed.end()))},
              {"charts", std::move(charts)}};
   if (scratch_failed) {
-    if (refused_ahead) {
+    if (scratch_failed->kind == ScratchFailure::Kind::damaged) {
       reply["dry_run_refused"] = "the write would be refused: " + scratch_failed->part + " is damaged";
+    } else if (scratch_failed->kind == ScratchFailure::Kind::changed) {
+      reply["dry_run_refused"] = "the write would be refused: " + base::path_text(deck_path) +
+                                 " changed on disk while the commit ran";
     } else {
       reply["dry_run_estimated"] =
           "no room was found for the deck as it would be written, so the layout warnings are estimates";

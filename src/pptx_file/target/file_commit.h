@@ -58,8 +58,9 @@ struct SlideEditor {
 // Why the deck a dry run would write could not be made.
 struct ScratchFailure {
   // damaged: a part as read is not what its file says of it (`part`), so the real write would be
-  // refused too; no_room: no folder took the copy (its report is then estimated).
-  enum class Kind { damaged, no_room } kind = Kind::no_room;
+  // refused too; changed: the deck changed on disk since it was read, a conflict for the real
+  // write; no_room: no folder took the copy (its report is then estimated).
+  enum class Kind { damaged, changed, no_room } kind = Kind::no_room;
   std::string part;
   std::string reason;  // the failed write's own text
 };

@@ -1,6 +1,9 @@
 // Committing charts and slide edits into a deck on disk.
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
+
+#include <ctime>
 
 #include <filesystem>
 #include <fstream>
@@ -667,9 +670,10 @@ TEST(FileTargetScratchDeck, APackageIsWrittenIntoAFileWithoutANameAndReadsBack) 
   }
 }
 
-// A dry run writes the deck as the write would: a part damaged in the file is met there, and the
-// reply says that the write would be refused, as the write then is.
-TEST_F(FileTargetCommit, ADryRunOverADamagedPartSaysTheWriteWouldBeRefused) {
+// A dry run writes the deck as the write would: a part damaged in the file, or a deck changed in
+// place since it was read, is met there, and the reply says that the write would be refused, as
+// the write then is.
+TEST_F(FileTargetCommit, ADryRunOverADamagedPartOrAChangedDeckSaysTheWriteWouldBeRefused) {
   // A picture the commit never reads: it stays in the file until the write copies it.
   const std::string picture = testing::unpackable_bytes(1 << 20, 7);
   std::string bytes = testing::picture_deck({.picture = picture, .stored = true});
@@ -692,6 +696,22 @@ TEST_F(FileTargetCommit, ADryRunOverADamagedPartSaysTheWriteWouldBeRefused) {
   EXPECT_EQ(real.error().status, 400);
   EXPECT_NE(real.error().message.find("could not write ppt/media/image1.bmp"), std::string::npos) << real.error().message;
   EXPECT_EQ(deck_on_disk(), bytes);
+
+  // A deck changed in place while the dry run ran (one past the size read whole, so that its
+  // parts are copied from the file): the write would be the conflict.
+  const std::string whole = testing::picture_deck({.picture = testing::unpackable_bytes(9 << 20, 8), .stored = true});
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << whole;
+  SlideEditor touching = editor_.editor();
+  touching.apply = [&, apply = touching.apply](PptxPackage& package, const std::vector<Json>& edits) {
+    const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 60, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path_.c_str(), later, 0), 0);
+    return apply(package, edits);
+  };
+  pptx_file_slide_editor_set(touching);
+  auto changed = commit(request(true));
+  ASSERT_TRUE(changed.has_value()) << changed.error().message;
+  EXPECT_EQ(changed->value("dry_run_refused", ""),
+            "the write would be refused: " + path_ + " changed on disk while the commit ran");
 }
 
 }  // namespace
