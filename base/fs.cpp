@@ -259,9 +259,10 @@ namespace {
 
 // The step of an atomic write that failed, with its errno and the temporary file's path.
 struct AtomicFailure {
-  enum class Step { Unnameable, NoParent, NoName, Folder, Create, Write, Flush, Replace } step;
+  enum class Step { Unnameable, NoParent, NoName, Folder, Create, Write, Flush, Refused, Replace } step;
   int err = 0;
   fs::path tmp;
+  std::string refused = {};  // Refused: before_replace's text
 };
 
 // Writes the content into the temporary file open at its start; the error is the errno.
@@ -314,11 +315,27 @@ std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested,
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0) (void)::fchmod(fd.get(), st.st_mode & 07777);
   }
+  // The caller's last look at the target, with nothing but the rename after it.
+  const auto refused = [&]() -> std::optional<std::string> {
+    if (!options.before_replace) return std::nullopt;
+    auto look = options.before_replace();
+    if (look) return std::nullopt;
+    return std::move(look.error());
+  };
   if (!options.durable) {
     // Without the fsync, a failed close is the last word on the bytes reaching the file.
     if (const int closed = fd.close(); closed != 0) return failed(Step::Flush, closed);
+    if (auto why = refused()) {
+      ::unlink(tmp.c_str());
+      return std::unexpected(AtomicFailure{Step::Refused, ECANCELED, tmp, std::move(*why)});
+    }
     if (::rename(tmp.c_str(), path.c_str()) != 0) return failed(Step::Replace, errno);
     return {};
+  }
+  if (auto why = refused()) {
+    fd.reset();
+    ::unlink(tmp.c_str());
+    return std::unexpected(AtomicFailure{Step::Refused, ECANCELED, tmp, std::move(*why)});
   }
   if (::rename(tmp.c_str(), path.c_str()) != 0) return failed(Step::Replace, errno);
   // The data reached the disk before the rename (the fsync above): a late close error changes nothing.
@@ -346,6 +363,7 @@ Status atomic_status(const fs::path& path, const std::expected<void, AtomicFailu
     case Step::Create: return fail("could not create " + path_text(path) + ": " + errno_text(f.err));
     case Step::Write: return fail("could not write " + path_text(path) + ": " + errno_text(f.err));
     case Step::Flush: return fail("could not flush " + path_text(path) + ": " + errno_text(f.err));
+    case Step::Refused: return fail(f.refused);
     case Step::Replace: return fail("could not replace " + path_text(path) + ": " + errno_text(f.err));
   }
   return fail("could not replace " + path_text(path));

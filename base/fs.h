@@ -85,6 +85,11 @@ struct WriteOptions {
   // (remove_orphaned_temporaries) and writes with this off, so that each write does not list
   // every file written before it.
   bool sweep_leftovers = true;
+  // Called once the temporary is written and flushed, right before the rename: a failure leaves
+  // the target as it is (the temporary removed) and is the write's failure, its own text. A
+  // writer that must not replace a file changed since it read it looks at it again here, so that
+  // as little as the rename itself lies between its last look and the replacement.
+  std::function<Status()> before_replace = {};
 };
 
 // Writes through a temporary file ".<name>.halvestrom-<uuid>.tmp" beside the target (the name
@@ -94,7 +99,7 @@ struct WriteOptions {
 // `durable`). Readers see the old or the new content, never a mix; the temporary file is removed
 // on every failure, and what interrupted writes of the same file left beside it is removed
 // before (remove_orphaned_temporaries_of; not with sweep_leftovers off). Errors, all naming the target, never the temporary:
-// "the file has no parent directory", "the path has no file name", "could not create <path>:
+// "the file has no parent directory", "the path has no file name", before_replace's own text, "could not create <path>:
 // <reason>", "could not write <path>: <reason>", "could not flush <path>: <reason>", "could not
 // replace <path>: <reason>", and with create_parents "cannot create <folder>: <reason>".
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});

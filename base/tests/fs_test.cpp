@@ -57,6 +57,43 @@ TEST(Fs, WriteFileAtomicReplacesAndLeavesNoTemporaryFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
+// The last look before the rename sees the temporary complete and flushed; a refusal there
+// leaves the target as another writer left it, and no temporary.
+TEST(Fs, WriteFileAtomicLooksAtTheTargetLastAndARefusalReplacesNothing) {
+  pelnor::testing::TempDir dir;
+  const auto file = dir.path() / "deck.pptx";
+  ASSERT_TRUE(base::write_file_atomic(file, "old"));
+  for (const bool durable : {true, false}) {
+    SCOPED_TRACE(durable);
+    int looks = 0;
+    const auto refused = base::write_file_atomic(file, "mine", {.durable = durable, .before_replace = [&]() -> base::Status {
+      ++looks;
+      // Another program's save by rename lands while the write is under way.
+      EXPECT_TRUE(base::write_file_atomic(file, "theirs", {.sweep_leftovers = false}));
+      return base::fail("changed on disk");
+    }});
+    EXPECT_EQ(looks, 1);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "changed on disk");
+    EXPECT_EQ(base::read_file(file, 100).value(), "theirs");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    const auto passed = base::write_file_atomic(file, "mine", {.durable = durable, .before_replace = [&]() -> base::Status {
+      // The whole content is in the temporary by now.
+      for (const auto& entry : fs::directory_iterator(dir.path())) {
+        if (entry.path() != file) {
+          EXPECT_EQ(base::read_file(entry.path(), 100).value(), "mine");
+        }
+      }
+      return {};
+    }});
+    EXPECT_TRUE(passed);
+    EXPECT_EQ(base::read_file(file, 100).value(), "mine");
+  }
+  const auto errno_form = base::write_file_atomic_errno(file, "x", {.before_replace = [] { return base::Status(base::fail("no")); }});
+  ASSERT_FALSE(errno_form);
+  EXPECT_EQ(errno_form.error(), ECANCELED);
+}
+
 TEST(Fs, WriteFileAtomicCreatesFoldersOnlyWhenAsked) {
   pelnor::testing::TempDir dir;
   const auto file = dir.path() / "a" / "b" / "c.json";

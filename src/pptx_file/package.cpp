@@ -50,8 +50,25 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
 
 thread_local const PptxPartIndexScope* t_part_index = nullptr;
 
-// The reader's reason for packed bytes its file did not give (an error of the file's read).
-constexpr std::string_view kUnreadablePacked = "cannot read its packed bytes";
+// Why a part's bytes could not be had from its place: its file did not give its packed bytes
+// (a read that may pass next time), or they are not what the directory says (for good while the
+// file is the one read).
+struct PlaceReadFailure {
+  enum class Kind { unreadable, damaged } kind;
+  std::string reason;
+};
+
+// The reader says why, not which of the two: the packed bytes read through again tell them
+// apart (a file that gives them now is read once more, so a read that failed by chance is not
+// taken for damage).
+std::expected<std::string, PlaceReadFailure> read_place(const base::ZipEntryPlace& place) {
+  auto read = base::zip_read_place(place, kMaxPartBytes);
+  if (read) return std::move(*read);
+  if (!base::zip_packed_crc(place)) return std::unexpected(PlaceReadFailure{PlaceReadFailure::Kind::unreadable, read.error()});
+  read = base::zip_read_place(place, kMaxPartBytes);
+  if (read) return std::move(*read);
+  return std::unexpected(PlaceReadFailure{PlaceReadFailure::Kind::damaged, read.error()});
+}
 
 // Why a file past kMaxDeckFileBytes is not read, with its size and the limit.
 std::string too_large_text(std::uint64_t size) {
@@ -95,15 +112,15 @@ const PptxPart* PptxPartIndexScope::find(std::string_view name) const {
 base::Result<std::string_view> PptxPartFile::bytes() const {
   std::lock_guard held(mutex_);
   if (!bytes_ && !error_) {
-    auto read = base::zip_read_place(place_, kMaxPartBytes);
+    auto read = read_place(place_);
     if (read) {
       bytes_ = std::make_shared<const std::string>(std::move(*read));
-    } else if (read.error() == kUnreadablePacked) {
+    } else if (read.error().kind == PlaceReadFailure::Kind::unreadable) {
       // A failed read of the file may pass: the next read tries again.
-      return base::fail(read.error());
+      return base::fail(std::move(read.error().reason));
     } else {
       // What the bytes are does not change while the file is the one read.
-      error_ = std::move(read.error());
+      error_ = std::move(read.error().reason);
     }
   }
   if (error_) return base::fail(*error_);
@@ -339,7 +356,12 @@ using EntriesWrite = std::function<std::expected<void, base::ZipWriteFailure>(st
 
 constexpr base::ZipPackageOptions kPackageOptions{.deflate_level = 6, .unix_mode = 0644, .max_deflate_ratio = 100};
 
-base::Status write_package_entries(const PptxPackage& package, const EntriesWrite& write) {
+std::unexpected<PptxWriteError> write_failure(std::string message, std::optional<std::string> damaged_part = {},
+                                              bool changed = false) {
+  return std::unexpected(PptxWriteError{std::move(message), std::move(damaged_part), changed});
+}
+
+std::expected<void, PptxWriteError> write_package_entries(const PptxPackage& package, const EntriesWrite& write) {
   std::vector<const PptxPart*> order;
   order.reserve(package.parts.size());
   for (const auto& p : package.parts)
@@ -352,7 +374,7 @@ base::Status write_package_entries(const PptxPackage& package, const EntriesWrit
     const base::ZipEntryPlace* place = p->place();
     if (!place || place->source.get() == checked) continue;
     if (auto same = place->source->unchanged(); !same) {
-      return base::fail(fmt::format("could not write the package: {}; nothing was written.", same.error()));
+      return write_failure(fmt::format("could not write the package: {}; nothing was written.", same.error()), {}, true);
     }
     checked = place->source.get();
   }
@@ -372,31 +394,35 @@ base::Status write_package_entries(const PptxPackage& package, const EntriesWrit
   auto zip = write(entries, read_instead);
   if (zip) return {};
   const auto& failure = zip.error();
-  if (!failure.entry) return base::fail("could not finish the package: " + failure.reason);
-  return base::fail(fmt::format("could not write {}: {}", order[*failure.entry]->name,
-                                failure.place_mismatch ? kPackedPartMismatch : std::string_view(failure.reason)));
+  if (!failure.entry) return write_failure("could not finish the package: " + failure.reason);
+  const std::string& name = order[*failure.entry]->name;
+  if (failure.place_mismatch) return write_failure(fmt::format("could not write {}: {}", name, kPackedPartMismatch), name);
+  return write_failure(fmt::format("could not write {}: {}", name, failure.reason));
+}
+
+base::Status status_of(std::expected<void, PptxWriteError> written) {
+  if (written) return {};
+  return base::fail(std::move(written.error().message));
 }
 
 }  // namespace
 
 base::Result<std::string> pptx_package_write(const PptxPackage& package) {
   std::string out;
-  BASE_TRY(write_package_entries(package, [&](std::span<const base::ZipWriteEntry> entries,
+  BASE_TRY(status_of(write_package_entries(package, [&](std::span<const base::ZipWriteEntry> entries,
                                               const base::ZipReplacement& replace)
                                               -> std::expected<void, base::ZipWriteFailure> {
     auto zip = base::zip_write_package(entries, kPackageOptions, replace);
     if (!zip) return std::unexpected(std::move(zip.error()));
     out = std::move(*zip);
     return {};
-  }));
+  })));
   return out;
 }
 
-bool pptx_write_error_is_damage(std::string_view error) {
-  return error.starts_with("could not write ") && error.ends_with(kPackedPartMismatch);
-}
+base::Status pptx_package_write_to(const PptxPackage& package, int fd) { return status_of(pptx_package_write_into(package, fd)); }
 
-base::Status pptx_package_write_to(const PptxPackage& package, int fd) {
+std::expected<void, PptxWriteError> pptx_package_write_into(const PptxPackage& package, int fd) {
   return write_package_entries(package, [fd](std::span<const base::ZipWriteEntry> entries,
                                             const base::ZipReplacement& replace)
                                             -> std::expected<void, base::ZipWriteFailure> {

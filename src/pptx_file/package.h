@@ -3,6 +3,7 @@
 // bytes and text, and written back deterministically. Everything that reads or edits a deck
 // on disk outside the slide renderer works on one of these.
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -175,9 +176,6 @@ void pptx_package_copy(PptxPackage& package, std::string_view from, std::string_
 // package: the file changed since it was read; nothing was written." (the file the parts as
 // read are copied from, changed in place), "could not finish the package: <why>".
 base::Result<std::string> pptx_package_write(const PptxPackage& package);
-// Whether an error of a package write says that a part as read is damaged in its file: its packed
-// bytes are not what the file's directory says of them ("could not write <part>: <why>").
-bool pptx_write_error_is_damage(std::string_view error);
 // Why a part as read could not be written: its packed bytes are not what the file says of them.
 inline constexpr std::string_view kPackedPartMismatch =
     "its packed bytes do not match the checksum and size its archive gives them (the file is damaged, or changed "
@@ -185,6 +183,16 @@ inline constexpr std::string_view kPackedPartMismatch =
 // The same, written into `fd` (a file open for writing, which it truncates first), so that the
 // package is never held whole. Errors as pptx_package_write.
 base::Status pptx_package_write_to(const PptxPackage& package, int fd);
+// Why a package write failed: its text (one of the errors above); when a part as read is
+// damaged in its file (its packed bytes not what the file's directory says of them), that part;
+// whether the file the parts as read are copied from changed in place since it was read.
+struct PptxWriteError {
+  std::string message;
+  std::optional<std::string> damaged_part;
+  bool changed = false;
+};
+// The same as pptx_package_write_to, telling damage from the other failures.
+std::expected<void, PptxWriteError> pptx_package_write_into(const PptxPackage& package, int fd);
 
 // The first prefix + n + suffix (n = 1, 2, ...) that no part name equals, ASCII case-insensitively.
 std::string pptx_unique_part_name(const PptxPackage& package, std::string_view prefix, std::string_view suffix);

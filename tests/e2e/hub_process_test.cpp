@@ -603,6 +603,61 @@ TEST_F(HubProcess, AStartRemovesTheTemporaryOfACommitKilledWhileItWrote) {
   EXPECT_EQ(hub->wait(10s), 0) << read_bytes(err);
 }
 
+// Two Hubs (two homes) send one update of one deck at the same moment: the later write sees the
+// earlier one and answers the conflict, or both edits are in the deck; never two "written" with
+// one edit gone. Each write is held, so that both are under way together.
+TEST_F(HubProcess, TwoHubsUpdatingOneDeckAtOnceKeepBothEditsOrAnswerOneConflict) {
+  const fs::path deck = deck_in_home(large_deck(64u << 10));
+  testing::TempDir other_home;
+  std::optional<e2e::HubRun> hubs[2];
+  std::optional<e2e::LocalApi> apis[2];
+  const fs::path homes[2] = {home_.path(), other_home.path()};
+  for (int i = 0; i < 2; ++i) {
+    Env env = e2e::eval_env(homes[i]);
+    env["HALVESTROM_URL"] = "http://127.0.0.1:9";
+    env["HALVESTROM_SESSION_TOKEN"] = "try-out";
+    env["HALVESTROM_TEST_COMMIT_HOLD_MS"] = "1000";
+    apis[i] = e2e::start_hub(hubs[i], env, homes[i], logs_.path() / ("err-" + std::to_string(i) + ".txt"));
+    ASSERT_TRUE(apis[i]) << read_bytes(logs_.path() / ("err-" + std::to_string(i) + ".txt"));
+  }
+  const auto body = [&](std::string_view text) {
+    return Json{{"file_path", deck.string()},
+                {"slide_edits", Json::array({Json{{"slide", 1},
+                                                  {"ops", Json::array({Json{{"op", "add_text_box"},
+                                                                            {"text", std::string(text)}}})}}})}}
+        .dump();
+  };
+  const std::string texts[2] = {"Edit of the first Hub", "Edit of the second Hub"};
+  std::future<e2e::HttpAnswer> commits[2];
+  for (int i = 0; i < 2; ++i) {
+    commits[i] = std::async(std::launch::async, [&, i] { return apis[i]->call_when_ready("POST", "/mcp/file/commit", body(texts[i])); });
+  }
+  int written = 0;
+  for (int i = 0; i < 2; ++i) {
+    const e2e::HttpAnswer answer = commits[i].get();
+    SCOPED_TRACE(answer.body);
+    if (answer.status == 200) {
+      ++written;
+      continue;
+    }
+    EXPECT_EQ(answer.status, 409);
+    EXPECT_NE(answer.body.find("changed on disk while the commit ran; nothing was written"), std::string::npos);
+  }
+  for (auto& hub : hubs) {
+    hub->signal(SIGTERM);
+    EXPECT_EQ(hub->wait(10s), 0);
+  }
+  std::string slide;
+  for (const auto& [name, bytes] : testing::zip_fixture_entries(read_bytes(deck))) {
+    if (name == "ppt/slides/slide1.xml") slide = bytes;
+  }
+  EXPECT_GE(written, 1);
+  int kept = 0;
+  for (const std::string& text : texts) kept += slide.find(text) != std::string::npos ? 1 : 0;
+  EXPECT_EQ(kept, written) << slide;
+  EXPECT_EQ(temporaries_in(deck.parent_path()), std::vector<std::string>{});
+}
+
 // Makes `folder` take new files but let none go (append-only), or lets it go again; false where
 // the file system or the caller's rights do not allow it.
 bool set_append_only(const fs::path& folder, bool on) {
@@ -643,6 +698,57 @@ TEST_F(HubProcess, ATemporaryTheFolderKeptIsRemovedOnceTheFolderLetsItGo) {
   EXPECT_TRUE(read_bytes(deck) == old);
   set_append_only(decks, false);
   EXPECT_TRUE(eventually([&] { return temporaries_in(decks).empty(); }, 20s)) << read_bytes(err);
+  hub->signal(SIGTERM);
+  EXPECT_EQ(hub->wait(10s), 0) << read_bytes(err);
+}
+
+// The temporary of a killed write that the next start cannot remove (its folder lets nothing
+// go) is tried again while the Hub runs, not only at the deck's next write.
+TEST_F(HubProcess, ATemporaryTheStartCouldNotRemoveIsTriedAgainWhileTheHubRuns) {
+  const std::string old = large_deck(64u << 20);
+  const fs::path deck = deck_in_home(old);
+  const fs::path decks = deck.parent_path();
+  if (!set_append_only(decks, true)) GTEST_SKIP() << "no append-only folders here (file system or rights)";
+  set_append_only(decks, false);
+  struct Unlocked {
+    fs::path folder;
+    ~Unlocked() { set_append_only(folder, false); }
+  } unlocked{decks};
+  Env env = eval_env();
+  env["HALVESTROM_URL"] = "http://127.0.0.1:9";
+  env["HALVESTROM_SESSION_TOKEN"] = "try-out";
+  const fs::path err = logs_.path() / "err.txt";
+  const std::string body = Json{{"file_path", deck.string()},
+                                {"slide_edits", Json::array({Json{{"slide", 1},
+                                                                  {"ops", Json::array({Json{{"op", "add_text_box"},
+                                                                                            {"text", "Killed"}}})}}})}}
+                               .dump();
+  std::vector<std::string> left;
+  for (int attempt = 0; attempt < 3 && left.empty(); ++attempt) {
+    std::optional<e2e::HubRun> hub;
+    const auto api = e2e::start_hub(hub, env, home_.path(), err);
+    ASSERT_TRUE(api) << read_bytes(err);
+    auto commit = std::async(std::launch::async, [&] { return api->call_when_ready("POST", "/mcp/file/commit", body); });
+    const bool writing =
+        eventually([&] { return !temporaries_in(decks).empty(); }, 30s, [] { std::this_thread::sleep_for(1ms); });
+    hub->signal(SIGKILL);
+    EXPECT_EQ(hub->wait(10s), 128 + SIGKILL);
+    commit.wait();
+    ASSERT_TRUE(writing) << read_bytes(err);
+    left = temporaries_in(decks);
+    if (left.empty()) testing::write_bytes(deck, old);
+  }
+  ASSERT_EQ(left.size(), 1u) << "every write ended before its kill";
+
+  ASSERT_TRUE(set_append_only(decks, true));
+  std::optional<e2e::HubRun> hub;
+  ASSERT_TRUE(e2e::start_hub(hub, env, home_.path(), err)) << read_bytes(err);
+  EXPECT_TRUE(eventually([&] { return read_bytes(err).find("it is tried again") != std::string::npos; }, 10s))
+      << read_bytes(err);
+  EXPECT_EQ(temporaries_in(decks), left);
+  set_append_only(decks, false);
+  EXPECT_TRUE(eventually([&] { return temporaries_in(decks).empty(); }, 20s)) << read_bytes(err);
+  EXPECT_TRUE(read_bytes(deck) == old);
   hub->signal(SIGTERM);
   EXPECT_EQ(hub->wait(10s), 0) << read_bytes(err);
 }

@@ -64,6 +64,10 @@ std::vector<std::string> tool_write_report(const Json& result) {
   if (auto v = base::json::string_member(result, "presentation_url")) { lines.push_back("presentation_url: " + *v); }
   if (is_true(member(result, "dry_run"))) {
     lines.push_back("status: dry run (nothing written)");
+    // What the dry run's own write of the deck met: a refusal ahead, or a report estimated.
+    for (const char* key : {"dry_run_refused", "dry_run_estimated"}) {
+      if (auto v = base::json::string_member(result, key)) lines.push_back("note: " + *v);
+    }
   } else if (is_true(member(result, "written"))) {
     lines.push_back("status: written");
   } else {

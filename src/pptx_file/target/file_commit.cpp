@@ -34,6 +34,7 @@
 #include "pptx_file/target/chart_helpers.h"
 #include "pptx_file/target/chart_render.h"
 #include "pptx_file/target/chart_sessions.h"
+#include "pptx_file/target/deck_write_lock.h"
 #include "pptx_file/target/file_charts.h"
 #include "pptx_file/target/file_ids.h"
 #include "pptx_file/target/office_slide_editor.h"
@@ -66,6 +67,10 @@ std::chrono::milliseconds commit_hold() { return test_hold("HALVESTROM_TEST_COMM
 // one "[mcp-editor]" line, its thread taken as a long edit of a large deck takes it: a stop that
 // comes meanwhile finds the write not begun.
 std::chrono::milliseconds edit_hold() { return test_hold("HALVESTROM_TEST_EDIT_HOLD_MS"); }
+
+// How long a write waits for another Hub's write of the same deck to end (a large deck on a
+// slow disk takes seconds) before it answers that the deck is being written.
+constexpr std::chrono::milliseconds kDeckLockWait = std::chrono::seconds(60);
 
 // The answer of a commit whose write a stop of the Hub called off before it began.
 api::ApiFailure called_off_failure(const fs::path& deck_path) {
@@ -149,7 +154,7 @@ void written_deck_note(const std::string& deck) {
   state.decks.push_back(deck);
   if (state.decks.size() > kWrittenDecksKept) state.decks.erase(state.decks.begin());
   // Not flushed to the disk: it serves after the Hub was killed, which keeps what it wrote.
-  (void)base::write_file_atomic(*file, Json(state.decks).dump(), {.create_parents = true, .durable = false});
+  (void)base::write_file_atomic(*file, base::json::write(Json(state.decks)), {.create_parents = true, .durable = false});
 }
 
 // Takes back this Hub's temporaries beside `deck` last written before `before`; true when none
@@ -324,29 +329,57 @@ std::optional<std::string> placed_numbers_wrong(const Json& entry) {
 
 }  // namespace
 
-std::shared_ptr<const base::ZipSource> pptx_package_scratch_file(const PptxPackage& package, const fs::path& folder) {
-  const auto unnamed = [](const fs::path& at) {
-    return base::UniqueFd(::open(at.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-  };
-  const auto written = [&package](base::UniqueFd file) -> std::shared_ptr<const base::ZipSource> {
-    if (!file || !pptx_package_write_to(package, file.get())) return nullptr;
+ScratchDeck pptx_package_scratch_file(const PptxPackage& package, const fs::path& folder, ScratchFolders folders) {
+  std::string no_room;
+  // The deck written into `file`: a source, or why not. Damage ends the attempts, as it would
+  // end the real write wherever it went.
+  const auto written = [&](base::UniqueFd file) -> std::optional<ScratchDeck> {
+    auto into = pptx_package_write_into(package, file.get());
+    if (!into) {
+      if (into.error().damaged_part) {
+        return ScratchDeck(std::unexpected(
+            ScratchFailure{ScratchFailure::Kind::damaged, *into.error().damaged_part, into.error().message}));
+      }
+      if (into.error().changed) {
+        return ScratchDeck(std::unexpected(ScratchFailure{ScratchFailure::Kind::changed, {}, into.error().message}));
+      }
+      no_room = std::move(into.error().message);
+      return std::nullopt;
+    }
     // The source takes the descriptor, and closes it when it fails.
     auto source = base::ZipSource::of_file(file.release());
-    return source ? std::move(*source) : nullptr;
+    if (!source) {
+      no_room = source.error();
+      return std::nullopt;
+    }
+    return ScratchDeck(std::move(*source));
+  };
+  const auto unnamed = [&](const fs::path& at) -> base::UniqueFd {
+    if (!folders.unnamed) return base::UniqueFd();
+    return base::UniqueFd(::open(at.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
   };
   if (!folder.empty()) {
-    if (auto source = written(unnamed(folder))) return source;
+    if (base::UniqueFd file = unnamed(folder)) {
+      if (auto deck = written(std::move(file))) return std::move(*deck);
+    }
   }
   std::error_code ec;
   const fs::path temporary = fs::temp_directory_path(ec);
-  if (ec) return nullptr;
-  if (auto source = written(unnamed(temporary))) return source;
-  // A file system without unnamed files: a named one in the temporary folder, never beside the
-  // deck (where a folder's sync would see it), unlinked at once.
-  std::string name = (temporary / "halvestrom-scratch-XXXXXX").string();
-  base::UniqueFd file(::mkostemp(name.data(), O_CLOEXEC));
-  if (file) ::unlink(name.c_str());
-  return written(std::move(file));
+  const auto none = [&] {
+    return std::unexpected(ScratchFailure{ScratchFailure::Kind::no_room, {}, no_room.empty() ? "no folder took it" : no_room});
+  };
+  if (ec) return none();
+  base::UniqueFd file = unnamed(temporary);
+  if (!file) {
+    // A file system without unnamed files: a named one in the temporary folder, never beside the
+    // deck (where a folder's sync would see it), unlinked at once.
+    std::string name = (temporary / "halvestrom-scratch-XXXXXX").string();
+    file = base::UniqueFd(::mkostemp(name.data(), O_CLOEXEC));
+    if (!file) return none();
+    ::unlink(name.c_str());
+  }
+  if (auto deck = written(std::move(file))) return std::move(*deck);
+  return none();
 }
 
 void pptx_file_own_temporaries_sweep(const std::vector<std::string>& known_decks,
@@ -355,7 +388,18 @@ void pptx_file_own_temporaries_sweep(const std::vector<std::string>& known_decks
   if (const auto file = written_decks_file()) {
     for (std::string& deck : written_decks_read(*file)) decks.insert(std::move(deck));
   }
-  for (const std::string& deck : decks) (void)own_temporaries_remove(deck, started);
+  bool kept = false;
+  for (const std::string& deck : decks) {
+    if (own_temporaries_remove(deck, started)) continue;
+    // The folder kept it: tried again while the Hub runs, as a write's own would be.
+    WrittenDecks& state = written_decks();
+    std::lock_guard lock(state.mutex);
+    state.leftovers.try_emplace(deck, started);
+    kept = true;
+  }
+  if (!kept) return;
+  base::log("mcp-editor", "a temporary file of an earlier write could not be removed; it is tried again");
+  leftovers_retry();
 }
 
 void pptx_file_slide_editor_set(SlideEditor editor) {
@@ -566,10 +610,18 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
     // it since fails the copy, and is the same conflict as one seen before the rename below.
     const std::string changed_text =
         base::path_text(deck_path) + " changed on disk while the commit ran; nothing was written. Call again.";
-    auto job = [deck_path, stamp, &changed_text, &package, &calls, began, hold = commit_hold()]() -> WriteOutcome {
+    auto job = [deck_path, stamp, &changed_text, &package, &calls, began, hold = commit_hold(),
+                while_writing = request.while_writing]() -> WriteOutcome {
       // A stop of the Hub near its bound calls the write off until it begins to write the deck.
       const api::ApiFailure off = called_off_failure(deck_path);
       const WriteOutcome called_off{off.status, off.message};
+      // Another Hub writing this deck is waited for; once it is done, the look below sees its write.
+      const std::optional<base::UniqueFd> deck_lock =
+          deck_write_lock_take(deck_path, kDeckLockWait, [&calls] { return calls.called_off(); });
+      if (!deck_lock) {
+        if (calls.called_off()) return called_off;
+        return {409, base::path_text(deck_path) + " is being written by another program; nothing was written. Call again."};
+      }
       if (!calls.begin(began.get())) return called_off;
       struct Ended {
         app::WriteCallOff& calls;
@@ -584,13 +636,34 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
       // From here the write runs to its end, and the stop waits for it and its answer.
       if (calls.called_off()) return called_off;
       written_deck_note(base::path_text(deck_path));
+      // Of the temporaries beside the deck only this Hub's own are taken back: another Hub's, or
+      // another program's file named like one, stays whatever its age.
+      (void)own_temporaries_remove(base::path_text(deck_path), std::chrono::system_clock::now());
+      bool changed = false;
+      std::optional<std::string> damaged;
       auto done = base::write_file_atomic_with(
-          deck_path, [&](int fd) { return pptx_package_write_to(package, fd); },
-          {.follow_link = true, .temporary_mark = own_temporary_mark()});
+          deck_path,
+          [&](int fd) -> base::Status {
+            auto into = pptx_package_write_into(package, fd);
+            if (into) return {};
+            damaged = std::move(into.error().damaged_part);
+            return base::fail(std::move(into.error().message));
+          },
+          {.follow_link = true,
+           .temporary_mark = own_temporary_mark(),
+           .sweep_leftovers = false,
+           // A save by rename made while the deck streamed into its temporary: the copy read
+           // the file as it was, so only a look at the path sees it.
+           .before_replace = [&]() -> base::Status {
+             if (while_writing) while_writing(deck_path);
+             if (file_stamp(deck_path) == stamp) return {};
+             changed = true;
+             return base::fail(changed_text);
+           }});
       own_temporaries_after_write(base::path_text(deck_path));
-      if (!done && file_stamp(deck_path) != stamp) return {409, changed_text};
+      if (changed || (!done && file_stamp(deck_path) != stamp)) return {409, changed_text};
       // A part of the deck that is not what its directory says: the deck is refused as it stands.
-      if (!done && pptx_write_error_is_damage(done.error())) {
+      if (!done && damaged) {
         return {400, base::path_text(deck_path) + " is damaged, so it cannot be written: " + done.error() +
                          "; nothing was written."};
       }
@@ -640,6 +713,26 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
     }
   }
 
+  // A dry run writes the deck as the write would, into a file without a name, beside the deck:
+  // a part the write would refuse is found as the write would find it, and the report reads the
+  // deck as written.
+  std::optional<ScratchFailure> scratch_failed;
+  if (request.dry_run && (!written.empty() || applied > 0)) {
+    std::optional<ScratchDeck> scratch;
+    try {
+      scratch.emplace(co_await app::hub_runtime().async().run_blocking(
+          [&package, &deck_path] { return pptx_package_scratch_file(package, deck_path.parent_path()); }));
+    } catch (const std::exception& e) {
+      scratch.emplace(std::unexpected(ScratchFailure{ScratchFailure::Kind::no_room, {}, e.what()}));
+    }
+    if (*scratch) {
+      written_deck = std::move(**scratch);
+    } else {
+      scratch_failed = std::move(scratch->error());
+    }
+  }
+  const bool refused_ahead = scratch_failed && scratch_failed->kind != ScratchFailure::Kind::no_room;
+
   // 11. Sessions.
   for (const std::string& text : refs) {
     auto parsed = pptx_file_chart_ref_parse(text);
@@ -663,19 +756,29 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
              {"written", file_written},
              {"slides_changed", Json(std::vector<std::uint64_t>(slides_changed.begin(), slides_changed.end()))},
              {"charts", std::move(charts)}};
+  if (scratch_failed) {
+    if (scratch_failed->kind == ScratchFailure::Kind::damaged) {
+      reply["dry_run_refused"] = "the write would be refused: " + scratch_failed->part + " is damaged";
+    } else if (scratch_failed->kind == ScratchFailure::Kind::changed) {
+      reply["dry_run_refused"] = "the write would be refused: " + base::path_text(deck_path) +
+                                 " changed on disk while the commit ran";
+    } else {
+      reply["dry_run_estimated"] =
+          "no room was found for the deck as it would be written, so the layout warnings are estimates";
+    }
+  }
   if (outcome) {
     reply["slide_edits"] = outcome->results;
     const SlideEditor editor = slide_editor();
-    if (!slides_changed.empty() && editor.inspect) {
+    // (A deck the write would refuse has no slides after it.)
+    if (!slides_changed.empty() && editor.inspect && !refused_ahead) {
       // Off the loop thread: the inspection reads the changed slides of the written deck (the
-      // whole deck's text when most changed) to measure their text. A dry run's deck is written
-      // beside the deck into a file without a name for it, as the real write would stream it.
+      // whole deck's text when most changed) to measure their text.
       const std::vector<std::uint64_t> numbers(slides_changed.begin(), slides_changed.end());
       std::optional<base::Result<Json>> inspected;
       try {
         inspected.emplace(co_await app::hub_runtime().async().run_blocking(
-            [&editor, &package, &target, &written_deck, &numbers, &deck_path, dry_run = request.dry_run] {
-              if (!written_deck && dry_run) written_deck = pptx_package_scratch_file(package, deck_path.parent_path());
+            [&editor, &package, &target, &written_deck, &numbers] {
               return editor.inspect(package, target.file_id, numbers, written_deck);
             }));
       } catch (const std::exception& e) {

@@ -8,8 +8,10 @@
 // stand-in SlideEditor.
 #include <chrono>
 #include <cstdint>
+#include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -45,21 +47,37 @@ struct SlideEditor {
   // Applies the edits to the package, each edit all or nothing.
   std::function<SlideEditsApplied(PptxPackage&, const std::vector<base::json::Json>&)> apply;
   // The inspection answer ({"slide_count", "slides", ...}) for these slide numbers. `written`: the
-  // deck as the commit wrote it, read back from its file, or null (a dry run). Called on the
-  // blocking pool.
+  // deck as the commit wrote it (a dry run's in a scratch file), read back from its file, or null
+  // when none could be made (the text is then estimated). Called on the blocking pool.
   std::function<base::Result<base::json::Json>(const PptxPackage&, std::string_view file_id,
                                                const std::vector<std::uint64_t>& slide_numbers,
                                                std::shared_ptr<const base::ZipSource> written)>
       inspect;
 };
 
+// Why the deck a dry run would write could not be made.
+struct ScratchFailure {
+  // damaged: a part as read is not what its file says of it (`part`), so the real write would be
+  // refused too; changed: the deck changed on disk since it was read, a conflict for the real
+  // write; no_room: no folder took the copy (its report is then estimated).
+  enum class Kind { damaged, changed, no_room } kind = Kind::no_room;
+  std::string part;
+  std::string reason;  // the failed write's own text
+};
+using ScratchDeck = std::expected<std::shared_ptr<const base::ZipSource>, ScratchFailure>;
+// Which files the scratch copy may use: unnamed ones (O_TMPFILE) where the folder makes them;
+// tests turn them off to take the last road, a named file unlinked at once.
+struct ScratchFolders {
+  bool unnamed = true;
+};
+
 // The package written into a file that has no name, in `folder` or else in the system's
-// temporary folder (an empty `folder`: there alone; where neither makes unnamed files, a file
-// made there and unlinked at once), read back as a deck source: the deck a dry run would write,
-// for its report to read as a written deck's, never held whole in memory. The file goes when
-// the source does. Null when no such file can be made or written.
-std::shared_ptr<const base::ZipSource> pptx_package_scratch_file(const PptxPackage& package,
-                                                                 const std::filesystem::path& folder);
+// temporary folder (an empty `folder`: there alone; where that folder makes no unnamed files, a
+// file made there and unlinked at once), read back as a deck source: the deck a dry run would
+// write, for its report to read as a written deck's, never held whole in memory. The file goes
+// when the source does. A damaged part ends it at the first write that meets it.
+ScratchDeck pptx_package_scratch_file(const PptxPackage& package, const std::filesystem::path& folder,
+                                      ScratchFolders folders = {});
 
 // At the Hub's start: removes the temporaries that this Hub's deck writes (its own mark names
 // them) left beside `known_decks` (Recent files) and beside the decks it wrote lately, last
@@ -83,11 +101,18 @@ struct FileCommitRequest {
   bool keep_sessions = false;
   // Runs once the new file is in place, before it is read back.
   std::function<void(const std::filesystem::path&)> after_write;
+  // Runs once the new deck is whole in its temporary, right before the last look at the deck
+  // and the rename (tests land another program's save there).
+  std::function<void(const std::filesystem::path&)> while_writing;
 };
 
 // The commit's reply ({"charts", "dry_run", "file_path", "preview_ref", "slides_changed",
 // "written", ...}) or its failure. A deck that changed on disk while the commit ran is not
-// written: (409, "<path> changed on disk while the commit ran; nothing was written. Call again.");
+// written: (409, "<path> changed on disk while the commit ran; nothing was written. Call again."),
+// also for a save that lands while the deck streams into its temporary (the deck is looked at
+// again right before the rename). Another Hub's write of the deck is waited for (a lock on the
+// deck's file), and then is such a change; one that holds the deck past a minute gives (409,
+// "<path> is being written by another program; nothing was written. Call again.");
 // nor is one whose write a stop of the Hub called off (app/write_call_off.h) before it began:
 // (503, "the Hub is stopping; this write was called off before it replaced <path>, so nothing was
 // written. ..."), answered when the call-off comes, whatever step the commit is in, which then

@@ -110,9 +110,6 @@ SlideEditor office_slide_editor() {
   };
   editor.inspect = [](const PptxPackage& package, std::string_view file_id, const std::vector<std::uint64_t>& numbers,
                       std::shared_ptr<const base::ZipSource> written) {
-    // A caller that wrote nothing (a dry run) has the package written here, into a file of
-    // its own in the temporary folder, never whole into memory.
-    if (!written) written = pptx_package_scratch_file(package, {});
     const ChangedSlidesDrawn drawn = changed_slides_drawn(package, numbers, written);
     auto answer = office::pptx_inspect_presentation(package, file_id, numbers, drawn.fits);
     // The warnings of the changed slides' charts, as an inspection of the deck gives them.

@@ -567,6 +567,19 @@ TEST(PptxPackageDisk, AFailedReadOfTheFileIsTriedAgain) {
     whole.write(deck.data(), static_cast<std::streamsize>(deck.size()));
   }
   EXPECT_EQ(pptx_package_bytes(*package, name), picture);
+
+  // Damaged bytes, which the file gives: damage for good, also once they come right again.
+  std::string damaged = deck;
+  damaged[deck.find(picture) + 1000] ^= 0x55;
+  pelnor::testing::write_bytes(path, damaged);
+  auto broken = pptx_package_open_file(path);
+  ASSERT_TRUE(broken) << broken.error();
+  EXPECT_EQ(pptx_package_read(*broken, name).error(), fmt::format("could not read {}: CRC error", name));
+  {
+    std::fstream whole(path, std::ios::in | std::ios::out | std::ios::binary);
+    whole.write(deck.data(), static_cast<std::streamsize>(deck.size()));
+  }
+  EXPECT_EQ(pptx_package_read(*broken, name).error(), fmt::format("could not read {}: CRC error", name));
 }
 
 // A shorter deck saved over a longer one without cutting the file leaves the longer one's tail,

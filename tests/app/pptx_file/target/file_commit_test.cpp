@@ -1,7 +1,14 @@
 // Committing charts and slide edits into a deck on disk.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+#include <ctime>
+
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "base/crypto.h"
 #include "base/test/fake_clock.h"
@@ -16,6 +23,7 @@
 #include "pptx_file/target/file_ids.h"
 #include "pptx_file/target/office_slide_editor.h"
 #include "templates/blank_presentation.h"
+#include "testing/picture_decks.h"
 #include "testing/temp_home.h"
 #include "testing/zip_fixtures.h"
 
@@ -572,23 +580,138 @@ TEST_F(FileTargetCommit, ASaveDuringTheCommitIsNotOverwritten) {
   EXPECT_EQ(deck_on_disk(), theirs);
 }
 
+// Another program saves by rename while the deck streams into its temporary: the copy reads the
+// file as it was, so only a look at the path before the rename sees the save, which stays.
+TEST_F(FileTargetCommit, ASaveByRenameWhileTheDeckIsWrittenIsKept) {
+  const std::string theirs = deck_bytes("Saved by rename");
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.chart_refs = {chart_};
+  request.while_writing = [&](const fs::path& deck) {
+    const fs::path saved = deck.parent_path() / "their-save.tmp";
+    std::ofstream(saved, std::ios::binary) << theirs;
+    fs::rename(saved, deck);
+  };
+  auto reply = commit(std::move(request));
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error(), (api::ApiFailure{409, path_ + " changed on disk while the commit ran; nothing was written. Call again."}));
+  EXPECT_EQ(deck_on_disk(), theirs);
+  EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path_).parent_path()), fs::directory_iterator()), 1);
+}
+
+// A writer that holds the deck (another Hub writing it) is waited for, and its write seen.
+TEST_F(FileTargetCommit, AWriteWaitsForAnotherHubsWriteOfTheDeckAndSeesIt) {
+  const std::string theirs = deck_bytes("Another Hub's edit");
+  base::UniqueFd held(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+  std::thread other([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(base::write_file_atomic(path_, theirs));
+    held.reset();
+  });
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.chart_refs = {chart_};
+  auto reply = commit(std::move(request));
+  other.join();
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error().status, 409);
+  EXPECT_EQ(deck_on_disk(), theirs);
+}
+
+// Before its write the commit takes back only its own temporaries: one of another Hub, or another
+// program's file named like one, stays whatever its age.
+TEST_F(FileTargetCommit, AWriteLeavesTemporariesNotItsOwnBesideTheDeck) {
+  const fs::path foreign =
+      fs::path(path_).parent_path() / ("." + fs::path(path_).filename().string() + ".halvestrom-0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp");
+  std::ofstream(foreign) << "another Hub's write";
+  fs::last_write_time(foreign, fs::file_time_type::clock::now() - std::chrono::hours(1));
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.chart_refs = {chart_};
+  auto reply = commit(std::move(request));
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(reply->at("written"), true);
+  EXPECT_TRUE(fs::exists(foreign));
+}
+
 // The deck a dry run would write goes into a file without a name, beside the deck or, where
-// that folder takes none, in the temporary folder, and reads back as the deck; no file is left
-// behind in either.
+// that folder takes none, in the temporary folder, or, where that folder makes no unnamed files,
+// into a named file there unlinked at once; it reads back as the deck, and no file is left behind
+// in either folder while it is held.
 TEST(FileTargetScratchDeck, APackageIsWrittenIntoAFileWithoutANameAndReadsBack) {
   testing::TempDir dir;
+  testing::TempDir temporary;
   const PptxPackage package = pptx_package_open(templates::blank_presentation_bytes()).value();
-  for (const fs::path& folder : {dir.path(), dir.path() / "missing", fs::path()}) {
-    SCOPED_TRACE(folder.string());
-    const auto source = pptx_package_scratch_file(package, folder);
-    ASSERT_TRUE(source);
-    EXPECT_EQ(source->bytes(), nullptr);
+  struct Case {
+    fs::path folder;
+    bool unnamed;
+  };
+  const char* const tmpdir = std::getenv("TMPDIR");
+  const std::string kept_tmpdir = tmpdir ? tmpdir : "";
+  ::setenv("TMPDIR", temporary.path().c_str(), 1);
+  for (const Case& c : {Case{dir.path(), true}, Case{dir.path() / "missing", true}, Case{fs::path(), true},
+                        Case{dir.path(), false}}) {
+    SCOPED_TRACE(c.folder.string() + (c.unnamed ? "" : " (no unnamed files)"));
+    const auto source = pptx_package_scratch_file(package, c.folder, {.unnamed = c.unnamed});
+    ASSERT_TRUE(source && *source);
+    EXPECT_EQ((*source)->bytes(), nullptr);
     EXPECT_TRUE(fs::is_empty(dir.path()));
-    const PptxPackage back = pptx_package_open(source).value();
+    EXPECT_TRUE(fs::is_empty(temporary.path()));
+    const PptxPackage back = pptx_package_open(*source).value();
     ASSERT_EQ(back.parts.size(), package.parts.size());
     EXPECT_EQ(pptx_package_text(back, "ppt/presentation.xml").value(),
               pptx_package_text(package, "ppt/presentation.xml").value());
   }
+  if (tmpdir) {
+    ::setenv("TMPDIR", kept_tmpdir.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+}
+
+// A dry run writes the deck as the write would: a part damaged in the file, or a deck changed in
+// place since it was read, is met there, and the reply says that the write would be refused, as
+// the write then is.
+TEST_F(FileTargetCommit, ADryRunOverADamagedPartOrAChangedDeckSaysTheWriteWouldBeRefused) {
+  // A picture the commit never reads: it stays in the file until the write copies it.
+  const std::string picture = testing::unpackable_bytes(1 << 20, 7);
+  std::string bytes = testing::picture_deck({.picture = picture, .stored = true});
+  bytes[bytes.find(picture) + 1000] ^= 0x55;
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
+  pptx_file_slide_editor_set(editor_.editor());
+  const auto request = [&](bool dry_run) {
+    FileCommitRequest r;
+    r.file_path = path_;
+    r.slide_edits = {Json{{"slide", 1}, {"ops", {Json{{"op", "touch"}}}}}};
+    r.dry_run = dry_run;
+    return r;
+  };
+  auto dry = commit(request(true));
+  ASSERT_TRUE(dry.has_value()) << dry.error().message;
+  EXPECT_EQ(dry->value("dry_run_refused", ""), "the write would be refused: ppt/media/image1.bmp is damaged") << dry->dump();
+  EXPECT_FALSE(dry->contains("slides_after"));
+  auto real = commit(request(false));
+  ASSERT_FALSE(real.has_value());
+  EXPECT_EQ(real.error().status, 400);
+  EXPECT_NE(real.error().message.find("could not write ppt/media/image1.bmp"), std::string::npos) << real.error().message;
+  EXPECT_EQ(deck_on_disk(), bytes);
+
+  // A deck changed in place while the dry run ran (one past the size read whole, so that its
+  // parts are copied from the file): the write would be the conflict.
+  const std::string whole = testing::picture_deck({.picture = testing::unpackable_bytes(9 << 20, 8), .stored = true});
+  std::ofstream(path_, std::ios::binary | std::ios::trunc) << whole;
+  SlideEditor touching = editor_.editor();
+  touching.apply = [&, apply = touching.apply](PptxPackage& package, const std::vector<Json>& edits) {
+    const timespec later[2] = {{0, UTIME_OMIT}, {std::time(nullptr) + 60, 0}};
+    EXPECT_EQ(::utimensat(AT_FDCWD, path_.c_str(), later, 0), 0);
+    return apply(package, edits);
+  };
+  pptx_file_slide_editor_set(touching);
+  auto changed = commit(request(true));
+  ASSERT_TRUE(changed.has_value()) << changed.error().message;
+  EXPECT_EQ(changed->value("dry_run_refused", ""),
+            "the write would be refused: " + path_ + " changed on disk while the commit ran");
 }
 
 }  // namespace
