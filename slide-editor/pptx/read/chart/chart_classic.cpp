@@ -238,21 +238,6 @@ std::optional<model::Trendline> read_trendline(const PptxXmlElement& e) {
   return t;
 }
 
-std::optional<model::Fill> data_point_fill(const PptxXmlElement& sp_pr) {
-  for (const PptxXmlNode& n : sp_pr.children) {
-    const PptxXmlElement* c = n.element();
-    if (!c) continue;
-    if (pptx_xml_is_named(*c, "noFill")) return model::Fill(model::NoFill{});
-    if (pptx_xml_is_named(*c, "solidFill")) {
-      auto color = dml_read_first_color(*c);
-      if (!color) return std::nullopt;
-      return model::fill_solid(std::move(*color));
-    }
-    if (pptx_xml_is_named(*c, "gradFill")) return model::Fill(dml_read_gradient_fill(*c));
-  }
-  return std::nullopt;
-}
-
 model::ErrorBars read_error_bars(const PptxXmlElement& e, ChartPointBudget& budget) {
   model::ErrorBars bars = model::error_bars_default();
   if (const auto t = xml_child_val(e, "errBarType")) bars.bar_type = std::string(*t);
@@ -335,7 +320,7 @@ model::ChartSeries read_series(const PptxXmlElement& ser, const GroupInfo& group
     const auto index = idx ? pptx_xml_attr_i64(*idx, "val") : std::nullopt;
     const PptxXmlElement* dpt_sp = pptx_xml_child(*dpt, "spPr");
     if (!index || !dpt_sp) continue;
-    if (auto fill = data_point_fill(*dpt_sp)) s.data_points.push_back({clamp_u32(*index), std::move(*fill)});
+    if (auto fill = chart_read_shape_fill(dpt_sp)) s.data_points.push_back({clamp_u32(*index), std::move(*fill)});
   }
   const bool scatter_like = model::chart_kind_is_scatter_like(group.code);
   const PptxXmlElement* cat = pptx_xml_child(ser, "cat");
