@@ -148,6 +148,37 @@ std::optional<std::string> format_said(const PptxXmlElement& labels) {
   return code && !code->empty() ? code : std::nullopt;
 }
 
+// A label's rich text as words and fields, paragraph by paragraph (a line feed between two, and
+// for a line break): each field with its type and the text it was saved with.
+std::vector<model::ChartLabelRun> label_runs(const PptxXmlElement& rich) {
+  std::vector<model::ChartLabelRun> runs;
+  const auto words = [&](std::string text) {
+    if (text.empty()) return;
+    if (!runs.empty() && !runs.back().field) runs.back().text += text;
+    else runs.push_back({std::move(text), std::nullopt});
+  };
+  bool first = true;
+  for (const PptxXmlNode& n : rich.children) {
+    const PptxXmlElement* p = n.element();
+    if (!p || !pptx_xml_is_named(*p, "p")) continue;
+    if (!first) words("\n");
+    first = false;
+    for (const PptxXmlNode& r : p->children) {
+      const PptxXmlElement* run = r.element();
+      if (!run) continue;
+      const PptxXmlElement* t = pptx_xml_child(*run, "t");
+      if (pptx_xml_is_named(*run, "r")) {
+        if (t) words(pptx_xml_text(*t));
+      } else if (pptx_xml_is_named(*run, "br")) {
+        words("\n");
+      } else if (pptx_xml_is_named(*run, "fld")) {
+        runs.push_back({t ? pptx_xml_text(*t) : std::string(), std::string(pptx_xml_attr(*run, "type").value_or(""))});
+      }
+    }
+  }
+  return runs;
+}
+
 // The labels of single points (the dLbl children of a series' dLbls), at most one per point
 // index the series can have.
 std::vector<model::ChartPointLabel> point_labels_said(const PptxXmlElement& ser) {
@@ -180,11 +211,13 @@ std::vector<model::ChartPointLabel> point_labels_said(const PptxXmlElement& ser)
       point.text_size = chart_find_font_size(*tx_pr, 0);
       point.bold = chart_find_bold(*tx_pr, 0);
     }
-    // Its own text where the author wrote one; a text of fields (the value, the category, a
-    // range of cells) stands for what the flags show, so the flags draw it.
-    if (const PptxXmlElement* rich = pptx_xml_child_path(*label, {"tx", "rich"});
-        rich != nullptr && pptx_xml_find_descendant(*rich, "fld") == nullptr) {
-      if (auto text = chart_read_title_text(*label)) point.text = std::move(*text);
+    // Its own text where the author wrote one, as words and fields where it holds any.
+    if (const PptxXmlElement* rich = pptx_xml_child_path(*label, {"tx", "rich"})) {
+      if (pptx_xml_find_descendant(*rich, "fld") != nullptr) {
+        point.runs = label_runs(*rich);
+      } else if (auto text = chart_read_title_text(*label)) {
+        point.text = std::move(*text);
+      }
     }
     out.push_back(std::move(point));
   }
