@@ -145,6 +145,14 @@ struct DataLabelContent {
   bool operator==(const DataLabelContent&) const = default;
 };
 
+// A piece of a data label's own text: the author's words, or a field (its type, "VALUE",
+// "CATEGORYNAME", ...) that stands for what the point gives, with the text it was saved with.
+struct ChartLabelRun {
+  std::string text;
+  std::optional<std::string> field;
+  bool operator==(const ChartLabelRun&) const = default;
+};
+
 // One point's own data label (a dLbl), in place of its series' labels for that point: deleted,
 // or shown with what it says (the parts, format, place, text and colour it states; what it
 // leaves unsaid follows the series).
@@ -156,6 +164,8 @@ struct ChartPointLabel {
   std::optional<std::string> number_format;
   std::optional<DataLabelPosition> position;
   std::optional<std::string> text;  // its own text, shown in place of every part
+  // Its own text where that holds fields, filled in where drawn (in place of every part).
+  std::vector<ChartLabelRun> runs;
   std::optional<Color> color;
   std::optional<double> text_size;  // points
   std::optional<bool> bold;

@@ -44,8 +44,10 @@ struct ChartLeftOut {
   std::uint32_t legend_entries = 0;  // legend entries left out
   std::uint32_t data_labels = 0;     // data labels left out
   std::uint32_t label_parts = 0;     // parts left out of data labels that are drawn
+  std::uint32_t labels_cut = 0;      // data labels too large for the chart frame, drawn past it
   bool any() const {
-    return labels_drawn < labels || labels_shortened > 0 || legend_entries > 0 || data_labels > 0 || label_parts > 0;
+    return labels_drawn < labels || labels_shortened > 0 || legend_entries > 0 || data_labels > 0 || label_parts > 0 ||
+           labels_cut > 0;
   }
   bool operator==(const ChartLeftOut&) const = default;
 };

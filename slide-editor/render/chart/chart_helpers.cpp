@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "base/text.h"
+#include "slide-editor/render/chart/chart_text.h"
 
 namespace quarvelin::render {
 
@@ -138,7 +139,7 @@ std::vector<ChartLegendEntry> chart_kind_legend_entries(const model::ColorContex
   namespace k = model::chart_kind;
   switch (chart.kind) {
     case k::kPie:
-    case k::kDoughnut: return chart_collect_category_colors(chart.categories, colors, chart, 0);
+    case k::kDoughnut: return chart_category_legend_entries(colors, chart);
     case k::kTreemap:
     case k::kSunburst: return chart_collect_point_colors(roots, colors, chart, 0);
     case k::kWaterfall: {

@@ -75,7 +75,7 @@ std::vector<ChartLegendEntry> chart_collect_point_colors(std::span<const model::
 std::vector<ChartLegendEntry> chart_collect_named_colors(std::span<const std::string> names,
                                                          const model::ColorContext& colors,
                                                          const model::Chart& chart, std::uint64_t start);
-// The legend entries of pie, doughnut, treemap, sunburst and waterfall charts; empty for the
+// The legend entries of pie, doughnut (each slice in its colour), treemap, sunburst and waterfall charts; empty for the
 // rest (funnels and region maps have none, other kinds list their series themselves).
 std::vector<ChartLegendEntry> chart_kind_legend_entries(const model::ColorContext& colors, const model::Chart& chart,
                                                         std::span<const model::HierarchyNode> roots);

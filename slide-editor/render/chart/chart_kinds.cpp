@@ -49,11 +49,33 @@ double pie_label_size(const model::Chart& chart, double s) {
   return chart.data_label_text_size ? 0.9 * chart_data_label_unit(chart, s) : s;
 }
 
+// A slice's label, drawn once every slice, ring and hole is painted, so that none covers it.
+struct PieLabel {
+  std::size_t series = 0, point = 0;
+  std::string text;
+  Box room;
+  double size = 0;
+  ChartAlign align = ChartAlign::centre;
+  ChartAnchor anchor = ChartAnchor::middle;
+  Rgba color = 0;
+  bool bold = false;
+};
+
+void draw_pie_labels(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& T,
+                     const std::vector<PieLabel>& labels, double w, double h) {
+  for (const PieLabel& l : labels) {
+    const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
+    const Box room = chart_data_label_room_in_frame(colors, l.text, l.room, l.size, l.bold, l.align, l.anchor, w, h);
+    render_chart_text(canvas, colors, T, l.text, room, l.size, l.align, l.anchor, l.color, l.bold);
+  }
+}
+
 // One ring of a doughnut, or the whole of a pie: the series' slices between radii ri and ro
-// (from the centre where `to_centre`), each with its label where shown.
+// (from the centre where `to_centre`), each with its label where shown (added to `labels`).
 void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                      const Affine& T, const model::ChartSeries& ser, std::size_t index, Point c, double ri, double ro,
-                     double s, model::Rgba text_color, bool to_centre, double w, double h) {
+                     double s, model::Rgba text_color, bool to_centre, double w, double h,
+                     std::vector<PieLabel>& labels) {
   using P = model::DataLabelPosition;
   // A negative value takes a slice of its size, labelled with its own value, as office
   // programs draw it; absent and non-finite values take none.
@@ -74,21 +96,15 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
     const double sweep = values[i] / total * 2 * M_PI;
     // The innermost ring is filled to the centre, under the hole.
     const Path path = chart_sector_path(c, to_centre ? 0 : ri, ro, a, sweep);
-    std::optional<Rgba> color;
-    for (const auto& p : ser.data_points) {
-      if (p.index == i) {
-        color = chart_solid_color(colors, p.fill);
-        break;
-      }
-    }
-    chart_fill_path(canvas, T, path, color.value_or(chart_auto_color(colors, chart, i)));
+    const Rgba slice = chart_slice_color(colors, chart, ser, i);
+    chart_fill_path(canvas, T, path, slice);
     // The border is at most a twentieth of the slice's arc, so that a pie of many thin slices keeps
     // its colours (borders of full width would cover it in white); one too thin to see is left out.
     const double border = std::min(1.0, 0.05 * ro * sweep);
     if (border >= 0.1) chart_stroke_path(canvas, T, path, kChartWhite, chart_stroke(border));
     if (labelled) {
       const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, index, i);
-      const std::string label = chart_point_label(chart, ser, i, shown[i], values[i] / total);
+      std::string label = chart_point_label(chart, ser, i, shown[i], values[i] / total);
       if (!label.empty()) {
         const double size = chart_point_label_size(ser, i, label_size);
         // Where the label's own layout moves it from its place.
@@ -107,9 +123,13 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
         const std::optional<Rgba> stated = chart_point_label_color(colors, chart, ser, i);
         const bool bold = chart_point_label_bold(chart, ser, i);
         const bool outside = !doughnut && pie_label_outside(colors, chart, place, label, sweep, ro, size, bold);
-        // Inside a slice: the colour the deck states, else its text colour; white on a chart
-        // not read from a deck. Outside it: the stated or the text colour.
-        const Rgba label_color = stated ? *stated : chart.from_deck || outside ? text_color : kChartWhite;
+        // Inside a slice: the colour the deck states, else one that reads on the slice; white
+        // on a chart not read from a deck. Outside it: the stated or the text colour.
+        const Rgba label_color = stated    ? *stated
+                                 : outside ? text_color
+                                 : chart.from_deck
+                                     ? chart_label_color_on_fill(colors, chart_blend_over(slice, kChartWhite))
+                                     : kChartWhite;
         const double cx = std::cos(mid), cy = std::sin(mid);
         if (outside) {
           // Beside the arc, on the side away from the centre.
@@ -120,14 +140,14 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
           const double y0 = cy > 0.2 ? p.y : cy < -0.2 ? p.y - bh : p.y - bh / 2;
           const ChartAlign align = cx > 0.2 ? ChartAlign::left : cx < -0.2 ? ChartAlign::right : ChartAlign::centre;
           const ChartAnchor anchor = cy > 0.2 ? ChartAnchor::top : cy < -0.2 ? ChartAnchor::bottom : ChartAnchor::middle;
-          render_chart_text(canvas, colors, T, label, at({x0, y0, x0 + bw, y0 + bh}), size, align, anchor,
-                            label_color, bold);
+          labels.push_back({index, i, std::move(label), at({x0, y0, x0 + bw, y0 + bh}), size, align, anchor,
+                            label_color, bold});
         } else {
           const double k = doughnut ? 0.5 : place == P::inside_end ? 0.8 : place == P::centre ? 0.5 : 0.65;
           const double radius = doughnut ? (ri + ro) / 2 : k * ro;
           const Point p{c.x + radius * cx, c.y + radius * cy};
-          render_chart_text(canvas, colors, T, label, at({p.x - half_w, p.y - half_h, p.x + half_w, p.y + half_h}),
-                            size, ChartAlign::centre, ChartAnchor::middle, label_color, bold);
+          labels.push_back({index, i, std::move(label), at({p.x - half_w, p.y - half_h, p.x + half_w, p.y + half_h}),
+                            size, ChartAlign::centre, ChartAnchor::middle, label_color, bold});
         }
       }
     }
@@ -174,7 +194,9 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
         radius = std::max(0.5 * r, std::min(r, room));
       }
     }
-    draw_pie_series(canvas, colors, chart, T, first, 0, c, 0, radius, s, text_color, true, w, h);
+    std::vector<PieLabel> labels;
+    draw_pie_series(canvas, colors, chart, T, first, 0, c, 0, radius, s, text_color, true, w, h, labels);
+    draw_pie_labels(canvas, colors, T, labels, w, h);
     for (std::size_t j = 1; j < chart.series.size(); ++j) chart_count_one_series_labels_left_out(chart, chart.series[j]);
     return;
   }
@@ -182,13 +204,15 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
   const double hole = r * base::clamp_f64(chart.hole_size, 0.1, 0.9);
   const double ring = (r - hole) / static_cast<double>(chart.series.size());
   bool any = false;
+  std::vector<PieLabel> labels;
   for (std::size_t j = 0; j < chart.series.size(); ++j) {
     const double ri = hole + static_cast<double>(j) * ring;
     const auto& ser = chart.series[j];
     any = any || std::any_of(ser.values.begin(), ser.values.end(), [](const auto& v) { return v && std::isfinite(*v) && *v != 0; });
-    draw_pie_series(canvas, colors, chart, T, ser, j, c, ri, ri + ring, s, text_color, j == 0, w, h);
+    draw_pie_series(canvas, colors, chart, T, ser, j, c, ri, ri + ring, s, text_color, j == 0, w, h, labels);
   }
   if (any) chart_fill_path(canvas, T, chart_circle_path(c, hole), kChartWhite);
+  draw_pie_labels(canvas, colors, T, labels, w, h);
 }
 
 // ---- Stock marks ----------------------------------------------------------------------------

@@ -95,35 +95,6 @@ struct Fitting {
   }
 };
 
-// A width no face draws the text (of its widest line) wider than, in multiples of its size, bold
-// faces included: each character by the widest advance of its kind; letters of the Latin, Greek
-// and Cyrillic blocks and the East Asian ideographs, syllables and full-width forms as wider than
-// an em, any other character (a ligature sign, a three-em dash) as six ems.
-double label_width_bound(std::string_view text) {
-  const auto em_or_so = [](char32_t c) {
-    return c <= 0x52F || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
-           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
-  };
-  double width = 0, widest = 0;
-  for (const char32_t c : base::to_utf32(text)) {
-    if (c == U'\n') {
-      widest = std::max(widest, width);
-      width = 0;
-    } else if (c == U' ') {
-      width += 0.4;
-    } else if (c > 0x7E && !em_or_so(c)) {
-      width += 6;
-    } else if (c == U'm' || c == U'w' || c == U'M' || c == U'W' || c == U'%' || c == U'@' || c == U'&' || c == U'#' ||
-               c > 0x7E) {
-      width += 1.15;
-    } else if ((c >= U'A' && c <= U'Z') || c == U'+' || c == U'=' || c == U'<' || c == U'>' || c == U'~' || c == U'^') {
-      width += 0.9;
-    } else {
-      width += 0.75;
-    }
-  }
-  return std::max(widest, width);
-}
 
 // Flat labels in the chart part's own form (split or whole), measured once each when needed.
 class FlatLabels {
@@ -149,7 +120,7 @@ class FlatLabels {
 
  private:
   double bound(std::size_t i) const {
-    return label_width_bound(split_ ? split_label_once(labels_[i]) : labels_[i]) * s_;
+    return chart_label_width_bound(split_ ? split_label_once(labels_[i]) : labels_[i]) * s_;
   }
   double width(std::size_t i) {
     if (widths_[i] < 0) widths_[i] = std::max(measure_(split_ ? split_label_once(labels_[i]) : labels_[i]), 0.0);
@@ -185,6 +156,36 @@ CategoryLabelPlan& start_clear(const Fitting& f, CategoryLabelPlan& plan) {
 }
 
 }  // namespace
+
+// A width no face draws the text (of its widest line) wider than, in multiples of its size, bold
+// faces included: each character by the widest advance of its kind; letters of the Latin, Greek
+// and Cyrillic blocks and the East Asian ideographs, syllables and full-width forms as wider than
+// an em, any other character (a ligature sign, a three-em dash) as six ems.
+double chart_label_width_bound(std::string_view text) {
+  const auto em_or_so = [](char32_t c) {
+    return c <= 0x52F || (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) ||
+           (c >= 0xF900 && c <= 0xFAFF) || (c >= 0xFF00 && c <= 0xFFEF);
+  };
+  double width = 0, widest = 0;
+  for (const char32_t c : base::to_utf32(text)) {
+    if (c == U'\n') {
+      widest = std::max(widest, width);
+      width = 0;
+    } else if (c == U' ') {
+      width += 0.4;
+    } else if (c > 0x7E && !em_or_so(c)) {
+      width += 6;
+    } else if (c == U'm' || c == U'w' || c == U'M' || c == U'W' || c == U'%' || c == U'@' || c == U'&' || c == U'#' ||
+               c > 0x7E) {
+      width += 1.15;
+    } else if ((c >= U'A' && c <= U'Z') || c == U'+' || c == U'=' || c == U'<' || c == U'>' || c == U'~' || c == U'^') {
+      width += 0.9;
+    } else {
+      width += 0.75;
+    }
+  }
+  return std::max(widest, width);
+}
 
 std::string shorten_label(const std::string& label, double room, const LabelMeasure& measure) {
   if (measure(label) <= room) return label;

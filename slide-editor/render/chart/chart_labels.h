@@ -88,6 +88,10 @@ SideLabelPlan plan_side_labels(const model::Chart& chart, std::span<const std::s
                                std::span<const CategoryLabelSlot> slots, double s, double line, double max_width,
                                const LabelMeasure& measure, const LabelInkMeasure& ink = {});
 
+// A width no face draws the text (of its widest line) wider than, in multiples of its size, bold
+// faces included.
+double chart_label_width_bound(std::string_view text);
+
 // The label cut at a character and ended with an ellipsis so that it is at most room wide (the
 // label itself when it fits; empty when not even the ellipsis does).
 std::string shorten_label(const std::string& label, double room, const LabelMeasure& measure);

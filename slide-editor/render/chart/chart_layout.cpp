@@ -283,6 +283,11 @@ std::string chart_left_out_text(const ChartLeftOut& left_out) {
     add(std::to_string(n) + (n == 1 ? " data label part is" : " data label parts are") +
         " left out of labels that are drawn: the chart kind cannot show them");
   }
+  if (left_out.labels_cut > 0) {
+    const std::uint32_t n = left_out.labels_cut;
+    add(std::to_string(n) + (n == 1 ? " data label is" : " data labels are") +
+        " larger than the chart and cut at its edge");
+  }
   return out;
 }
 

@@ -1,5 +1,6 @@
 #include "slide-editor/render/chart/chart_paint.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -46,6 +47,36 @@ void chart_note_if_hidden(const model::ColorContext& colors, const model::Chart&
       render_state(), static_cast<std::uint32_t>(series),
       fmt::format("series {}{} is drawn in #{:02X}{:02X}{:02X}, the colour behind it, and cannot be seen", series + 1,
                   name, channel(color, 0), channel(color, 8), channel(color, 16)));
+}
+
+double chart_contrast_ratio(model::Rgba a, model::Rgba b) {
+  const auto luminance = [](model::Rgba c) {
+    const auto linear = [](std::uint32_t v) {
+      const double s = v / 255.0;
+      return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(channel(c, 0)) + 0.7152 * linear(channel(c, 8)) + 0.0722 * linear(channel(c, 16));
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+model::Rgba chart_blend_over(model::Rgba over, model::Rgba under) {
+  const double a = channel(over, 24) / 255.0;
+  const auto mix = [&](int shift) {
+    const double v = base::round_half_away(channel(over, shift) * a + channel(under, shift) * (1 - a));
+    return static_cast<std::uint32_t>(base::clamp_f64(v, 0, 255));
+  };
+  return chart_rgba(mix(0), mix(8), mix(16), 255);
+}
+
+model::Rgba chart_label_color_on_fill(const model::ColorContext& colors, model::Rgba fill) {
+  constexpr double kReadable = 3.0;
+  const model::Rgba dark = model::color_resolve(colors, model::Color::scheme(model::SchemeSlot::kTx1));
+  const double dark_contrast = chart_contrast_ratio(dark, fill);
+  if (dark_contrast >= kReadable) return dark;
+  const model::Rgba light = model::color_resolve(colors, model::Color::scheme(model::SchemeSlot::kBg1));
+  return chart_contrast_ratio(light, fill) >= dark_contrast ? light : dark;
 }
 
 model::Rgba chart_lighten(model::Rgba color, double f) {

@@ -26,6 +26,15 @@ model::Rgba chart_scale_alpha(model::Rgba color, double f);
 
 // The colour behind the series of a chart: its plot's solid fill, else its own, else white.
 model::Rgba chart_backdrop_color(const model::ColorContext& colors, const model::Chart& chart);
+// The contrast ratio of two colours, 1 to 21: (L1 + 0.05) / (L2 + 0.05) of their relative
+// luminances, the lighter over the darker (alpha left out).
+double chart_contrast_ratio(model::Rgba a, model::Rgba b);
+// The colour `over` shows where it is painted (alpha and all) on the opaque `under`.
+model::Rgba chart_blend_over(model::Rgba over, model::Rgba under);
+// The colour a data label that states none is drawn in on a fill: the deck's dark text colour
+// (tx1), else, where that stands under 3:1 from the fill, its light one (bg1), unless that reads
+// worse still. `fill` is what lies under the label, opaque.
+model::Rgba chart_label_color_on_fill(const model::ColorContext& colors, model::Rgba fill);
 // Records (for the slide's list of what was not drawn) a series drawn in a colour that cannot be
 // told from what lies behind it.
 void chart_note_if_hidden(const model::ColorContext& colors, const model::Chart& chart, std::size_t series,

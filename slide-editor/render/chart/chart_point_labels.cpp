@@ -8,6 +8,7 @@
 #include "slide-editor/model/numfmt.h"
 #include "slide-editor/render/canvas.h"
 #include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/chart/chart_labels.h"
 #include "slide-editor/render/chart/chart_layout_sink.h"
 #include "slide-editor/render/chart/chart_text.h"
 
@@ -23,7 +24,7 @@ bool series_labels_shown(const model::Chart& chart, const model::ChartSeries& se
 // Whether a point's own label says it is shown (none where it leaves that to its series).
 std::optional<bool> point_says_shown(const model::ChartPointLabel& label) {
   if (label.deleted) return false;
-  if (label.text) return true;
+  if (label.text || !label.runs.empty()) return true;
   if (label.content) return !label.content->parts.empty();
   return std::nullopt;
 }
@@ -70,6 +71,35 @@ std::string point_label(const model::Chart& chart, const model::ChartSeries& ser
     if (point && point->number_format && !series.label_writer) return render_or_fail(*point->number_format, value, chart);
     return chart_label_text(chart, series, value);
   };
+  if (point && !point->runs.empty()) {
+    // The author's words with each field filled in; a field of a kind not filled here keeps
+    // the text it was saved with, counted as a part left out.
+    std::string out;
+    std::size_t unfilled = 0;
+    for (const model::ChartLabelRun& run : point->runs) {
+      if (!run.field) {
+        out += run.text;
+        continue;
+      }
+      const std::string& field = *run.field;
+      if (field == "VALUE" || field == "YVALUE") {
+        out += value_text();
+      } else if ((field == "CATEGORYNAME" || field == "XVALUE") && i < chart.categories.size()) {
+        out += chart.categories[i];
+      } else if (field == "SERIESNAME") {
+        out += series.name;
+      } else if (field == "PERCENTAGE" && share && std::isfinite(*share)) {
+        out += percentage_text(chart, format, *share);
+      } else if (field == "CELLRANGE" && own && *own) {
+        out += **own;
+      } else {
+        out += run.text;
+        ++unfilled;
+      }
+    }
+    if (unfilled > 0 && count) chart_count_label_parts_left_out(unfilled);
+    return out;
+  }
   if (content.parts.empty()) return own && *own ? **own : value_text();
   const std::string separator = model::data_label_separator(content, chart.kind);
   std::string out;
@@ -170,6 +200,38 @@ void add_saturating(std::uint32_t& count, std::size_t n) {
 }
 
 }  // namespace
+
+Box chart_data_label_room_in_frame(const model::ColorContext& colors, std::string_view text, Box room, double size,
+                                   bool bold, ChartAlign align, ChartAnchor anchor, double w, double h) {
+  // Where the text reaches in its room, its width and height `tw` and `th`.
+  const auto extent = [&](double tw, double th) {
+    const double x0 = align == ChartAlign::left     ? room.x0
+                      : align == ChartAlign::right ? room.x1 - tw
+                                                   : (room.x0 + room.x1 - tw) / 2;
+    const double y0 = anchor == ChartAnchor::top      ? room.y0
+                      : anchor == ChartAnchor::bottom ? room.y1 - th
+                                                      : (room.y0 + room.y1 - th) / 2;
+    return Box{x0, y0, x0 + tw, y0 + th};
+  };
+  const auto inside = [&](const Box& b) { return b.x0 >= 0 && b.y0 >= 0 && b.x1 <= w && b.y1 <= h; };
+  // A bound no face draws the text past, before it is measured.
+  const double lines = static_cast<double>(std::count(text.begin(), text.end(), '\n') + 1);
+  if (inside(extent(chart_label_width_bound(text) * size, 1.3 * lines * size))) return room;
+  const ChartTextSize m = chart_text_size(colors, text, size, bold);
+  const Box e = extent(m.width, m.height);
+  if (inside(e)) return room;
+  const auto shift = [](double lo, double hi, double limit) {
+    if (hi - lo > limit) return 0.0;
+    return lo < 0 ? -lo : hi > limit ? limit - hi : 0.0;
+  };
+  if (e.x1 - e.x0 > w || e.y1 - e.y0 > h) chart_count_labels_cut(1);
+  const double dx = shift(e.x0, e.x1, w), dy = shift(e.y0, e.y1, h);
+  return {room.x0 + dx, room.y0 + dy, room.x1 + dx, room.y1 + dy};
+}
+
+void chart_count_labels_cut(std::size_t labels) {
+  if (ChartLeftOut* left_out = chart_left_out_sink()) add_saturating(left_out->labels_cut, labels);
+}
 
 void chart_count_labels_left_out(std::size_t labels) {
   if (ChartLeftOut* left_out = chart_left_out_sink()) add_saturating(left_out->data_labels, labels);

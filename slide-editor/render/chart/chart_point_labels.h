@@ -6,9 +6,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "slide-editor/model/chart.h"
 #include "slide-editor/model/color_context.h"
+#include "slide-editor/render/chart/chart_text.h"
 #include "slide-editor/render/fills.h"
 
 namespace quarvelin::render {
@@ -55,6 +57,14 @@ Box chart_point_label_moved(const model::ChartSeries& series, std::size_t i, Box
 // at 0.9 units, in boxes that scale with the unit. The chart's unit s, or where the chart
 // states its labels' size, the unit that draws them at that size.
 double chart_data_label_unit(const model::Chart& chart, double s);
+
+// The room of a data label moved, where its text would run past the chart frame (w by h), as
+// far as keeps the text inside; a text larger than the frame is counted as cut (and moved along
+// the other side only).
+Box chart_data_label_room_in_frame(const model::ColorContext& colors, std::string_view text, Box room, double size,
+                                   bool bold, ChartAlign align, ChartAnchor anchor, double w, double h);
+// Counts `labels` data labels as drawn cut by the chart's edge.
+void chart_count_labels_cut(std::size_t labels);
 
 // Counts `labels` data labels as left out in the drawing's count (when one is being made).
 void chart_count_labels_left_out(std::size_t labels);

@@ -907,7 +907,10 @@ class BarPass {
         b.low = negative + b.v, b.high = negative, negative = b.low;
       }
       b.on_secondary = chart.kind == ck::kCombo && ser.secondary && f.secondary;
-      b.lead = f.category_lead(c) + g + (stacked ? 0 : static_cast<double>(j) * step);
+      // A group's series run the way its categories do: the first nearest the start of the
+      // axis, at the bottom of horizontal bars (their first category is the lowest).
+      const std::size_t slot = f.reversed ? selected.size() - 1 - j : j;
+      b.lead = f.category_lead(c) + g + (stacked ? 0 : static_cast<double>(slot) * step);
       b.width = barW;
       const double pl = f.map(b.low, b.on_secondary), ph = f.map(b.high, b.on_secondary);
       double ax, ay, bx, by;
@@ -952,14 +955,7 @@ class BarPass {
           std::find(chart.subtotal_points.begin(), chart.subtotal_points.end(), c) != chart.subtotal_points.end();
       return chart_auto_color(sc.colors, chart, subtotal ? 2 : (b.high < b.low ? 1 : 0));
     }
-    const auto point = std::find_if(ser.data_points.begin(), ser.data_points.end(),
-                                    [&](const model::ChartDataPoint& p) { return p.index == c; });
-    if (point != ser.data_points.end()) {
-      const auto own = chart_solid_color(sc.colors, point->fill);
-      return own ? *own : chart_fill_color(sc.colors, chart, ser, index);
-    }
-    if (chart.vary_colors && chart.series.size() == 1 && !ser.fill) return chart_auto_color(sc.colors, chart, c);
-    return chart_fill_color(sc.colors, chart, ser, index);
+    return chart_bar_color(sc.colors, chart, ser, index, c);
   }
 
   // The bar as a mark of the layout, at the value it stands at: its end away from the base (a
@@ -982,7 +978,7 @@ class BarPass {
   // Labels after every bar, so that no later bar covers one, where their chart part places
   // them: past the bar's end, inside its end, at its centre or inside its base; unsaid, at the
   // centre of a stacked segment and past the end of any other bar. A label inside its bar is in
-  // the colour the deck states, else the chart's text colour; on a chart not read from a deck,
+  // the colour the deck states, else one that reads on the bar; on a chart not read from a deck,
   // white on a dark bar where the label fits inside it.
   void draw_labels() const {
     using P = model::DataLabelPosition;
@@ -1002,40 +998,43 @@ class BarPass {
           place = *said;
       }
       Rgba color = stated.value_or(sc.text);
-      if (!stated && !chart.from_deck && place != P::outside_end) {
+      if (!stated && chart.from_deck && place != P::outside_end) {
+        color = chart_label_color_on_fill(sc.colors, chart_blend_over(l.fill, chart_backdrop_color(sc.colors, chart)));
+      } else if (!stated && !chart.from_deck && place != P::outside_end) {
         const ChartTextSize m = chart_text_size(sc.colors, l.text, size, bold);
         if (m.width <= b.x1 - b.x0 && m.height <= b.y1 - b.y0) color = chart_text_color_on(l.fill, sc.text);
       }
+      // Drawn kept inside the chart frame where it would run past it.
+      const auto put = [&](Box room, ChartAlign align, ChartAnchor anchor) {
+        room = chart_data_label_room_in_frame(sc.colors, l.text, room, size, bold, align, anchor, sc.w, sc.h);
+        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, room, size, align, anchor, color, bold);
+      };
       // The bar's end and base along its value axis.
       const bool end_low = l.end_below_or_left;
       if (place == P::centre) {
-        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, at(b), size, ChartAlign::centre, ChartAnchor::middle, color,
-                          bold);
+        put(at(b), ChartAlign::centre, ChartAnchor::middle);
       } else if (f.horizontal) {
         // End at the right (or the left, for a bar that runs left).
         const bool at_end = place != P::inside_base;
         const bool right_side = at_end != end_low;  // the side of the bar the label keeps to
         if (place == P::outside_end) {
           const Box room = end_low ? Box{b.x0 - 40, b.y0, b.x0 - 2, b.y1} : Box{b.x1 + 2, b.y0, b.x1 + 40, b.y1};
-          render_chart_text(sc.canvas, sc.colors, sc.T, l.text, at(room), size,
-                            end_low ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, color, bold);
+          put(at(room), end_low ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle);
         } else {
           const double pad = 0.2 * s;
-          render_chart_text(sc.canvas, sc.colors, sc.T, l.text, at({b.x0 + pad, b.y0, b.x1 - pad, b.y1}), size,
-                            right_side ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, color, bold);
+          put(at({b.x0 + pad, b.y0, b.x1 - pad, b.y1}), right_side ? ChartAlign::right : ChartAlign::left,
+              ChartAnchor::middle);
         }
       } else if (place == P::outside_end) {
         const Box room = end_low ? Box{b.x0 - 10, b.y1, b.x1 + 10, b.y1 + 1.4 * s}
                                  : Box{b.x0 - 10, b.y0 - 1.4 * s, b.x1 + 10, b.y0};
-        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, at(room), size, ChartAlign::centre,
-                          end_low ? ChartAnchor::top : ChartAnchor::bottom, color, bold);
+        put(at(room), ChartAlign::centre, end_low ? ChartAnchor::top : ChartAnchor::bottom);
       } else {
         // Inside the end or the base: the top of an upright bar's end, the bottom of its base.
         const bool top = (place == P::inside_end) != end_low;
         const Box room = top ? Box{b.x0 - 10, b.y0 + 0.15 * s, b.x1 + 10, b.y0 + 1.55 * s}
                              : Box{b.x0 - 10, b.y1 - 1.55 * s, b.x1 + 10, b.y1 - 0.15 * s};
-        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, at(room), size, ChartAlign::centre,
-                          top ? ChartAnchor::top : ChartAnchor::bottom, color, bold);
+        put(at(room), ChartAlign::centre, top ? ChartAnchor::top : ChartAnchor::bottom);
       }
     }
   }
@@ -1250,6 +1249,10 @@ void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const 
     const bool bold = chart_point_label_bold(chart, ser, i);
     // Where the label's own layout moves it from its place.
     const auto at = [&](Box room) { return chart_point_label_moved(ser, i, room, sc.w, sc.h); };
+    const auto put = [&](Box room, ChartAlign align, ChartAnchor anchor) {
+      room = chart_data_label_room_in_frame(sc.colors, label, room, size, bold, align, anchor, sc.w, sc.h);
+      render_chart_text(sc.canvas, sc.colors, sc.T, label, room, size, align, anchor, color, bold);
+    };
     if (k == ck::kBubble && !(radii[n] > 0)) continue;
     const double gap = (scatter ? radii[n] : 3.5) + 0.3 * unit;
     const double width = 0.62 * size * static_cast<double>(text_longest_line_chars(label, 0)) + size;
@@ -1260,26 +1263,60 @@ void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const 
     }
     switch (place) {
       case P::left:
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, at({pt.x - gap - width, pt.y - 0.8 * size, pt.x - gap, pt.y + 0.8 * size}),
-                          size, ChartAlign::right, ChartAnchor::middle, color, bold);
+        put(at({pt.x - gap - width, pt.y - 0.8 * size, pt.x - gap, pt.y + 0.8 * size}), ChartAlign::right, ChartAnchor::middle);
         break;
       case P::right:
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, at({pt.x + gap, pt.y - 0.8 * size, pt.x + gap + width, pt.y + 0.8 * size}),
-                          size, ChartAlign::left, ChartAnchor::middle, color, bold);
+        put(at({pt.x + gap, pt.y - 0.8 * size, pt.x + gap + width, pt.y + 0.8 * size}), ChartAlign::left, ChartAnchor::middle);
         break;
       case P::below:
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, at({pt.x - 40, pt.y + 0.2 * unit, pt.x + 40, pt.y + 1.4 * unit}),
-                          size, ChartAlign::centre, ChartAnchor::top, color, bold);
+        put(at({pt.x - 40, pt.y + 0.2 * unit, pt.x + 40, pt.y + 1.4 * unit}), ChartAlign::centre, ChartAnchor::top);
         break;
       case P::centre:
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, at({pt.x - 40, pt.y - 0.7 * unit, pt.x + 40, pt.y + 0.7 * unit}),
-                          size, ChartAlign::centre, ChartAnchor::middle, color, bold);
+        put(at({pt.x - 40, pt.y - 0.7 * unit, pt.x + 40, pt.y + 0.7 * unit}), ChartAlign::centre, ChartAnchor::middle);
         break;
       default:
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, at({pt.x - 40, pt.y - 1.4 * unit, pt.x + 40, pt.y - 0.2 * unit}),
-                          size, ChartAlign::centre, ChartAnchor::bottom, color, bold);
+        put(at({pt.x - 40, pt.y - 1.4 * unit, pt.x + 40, pt.y - 0.2 * unit}), ChartAlign::centre, ChartAnchor::bottom);
         break;
     }
+  }
+}
+
+// An area series' labels, drawn once every area is, so that none covers them.
+struct AreaLabels {
+  std::size_t index = 0;
+  SeriesPoints points;
+  Rgba fill = 0;  // the area's, as painted
+};
+
+// An area's labels in the middle of its band at each point, between its top and the series
+// below it (or the axis): in the colour the deck states, else one that reads on the area.
+void render_area_point_labels(const ChartScene& sc, const AxisFrame& f, const AreaLabels& l) {
+  const auto& chart = sc.chart;
+  if (l.index >= chart.series.size()) return;
+  const model::ChartSeries& ser = chart.series[l.index];
+  const SeriesPoints& p = l.points;
+  const Rgba under = chart_blend_over(l.fill, chart_backdrop_color(sc.colors, chart));
+  const double unit = chart_data_label_unit(chart, sc.s);
+  for (std::size_t n = 0; n < p.pts.size(); ++n) {
+    const std::size_t i = p.at[n];
+    const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.index, i);
+    const std::string label = chart_point_label(chart, ser, i, chart_render_value_at(ser, i).value_or(0), std::nullopt);
+    if (label.empty()) continue;
+    const double size = chart_point_label_size(ser, i, 0.9 * unit);
+    const bool bold = chart_point_label_bold(chart, ser, i);
+    const std::optional<Rgba> stated = chart_point_label_color(sc.colors, chart, ser, i);
+    const Rgba color = stated               ? *stated
+                       : chart.from_deck ? chart_label_color_on_fill(sc.colors, under)
+                                         : chart_text_color_on(under, sc.text);
+    const Point& pt = p.pts[n];
+    const double floor = n < p.floor.size() ? p.floor[n].y : f.base_position;
+    const double mid = (pt.y + floor) / 2;
+    const double half = 0.7 * unit;
+    const Box room = chart_data_label_room_in_frame(
+        sc.colors, label, chart_point_label_moved(ser, i, {pt.x - 40, mid - half, pt.x + 40, mid + half}, sc.w, sc.h),
+        size, bold, ChartAlign::centre, ChartAnchor::middle, sc.w, sc.h);
+    render_chart_text(sc.canvas, sc.colors, sc.T, label, room, size, ChartAlign::centre, ChartAnchor::middle, color,
+                      bold);
   }
 }
 
@@ -1288,6 +1325,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
   const bool combo = chart.kind == ck::kCombo;
   std::vector<double> sums(f.n, 0.0);
   std::vector<AreaMarker> area_markers;
+  std::vector<AreaLabels> area_labels;
   for (std::size_t index = 0; index < chart.series.size(); ++index) {
     const auto& ser = chart.series[index];
     const model::ChartKind k = combo ? ser.kind : chart.kind;
@@ -1322,7 +1360,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
       points_drawn = points_drawn || m > 1;
       if (markers) draw_series_markers(sc, symbol, p, [&](std::size_t) { return color; }, &area_markers);
       if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == ck::kBubble);
-      if (chart_point_labels_shown(chart, ser)) render_series_point_labels(sc, f, ser, index, k, p, radii);
+      if (chart_point_labels_shown(chart, ser)) area_labels.push_back({index, p, chart_scale_alpha(color, 0.85)});
       continue;
     }
     // A deck's scatter series is joined by a line where it states one, or where its chart's
@@ -1342,6 +1380,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     if (chart_point_labels_shown(chart, ser)) render_series_point_labels(sc, f, ser, index, k, p, radii);
   }
   for (const AreaMarker& m : area_markers) chart_fill_path(sc.canvas, sc.T, m.path, m.color);
+  for (const AreaLabels& l : area_labels) render_area_point_labels(sc, f, l);
 }
 
 // ---- Trendlines, error bars and the base line ----------------------------------------------
@@ -1527,7 +1566,9 @@ std::vector<ChartLegendEntry> legend_entries(const model::ColorContext& colors, 
     }
     case ck::kFunnel:
     case ck::kRegionMap: return {};
-    default: return chart_series_legend_entries(chart.series, 0, chart, colors);
+    default:
+      if (chart_legend_keys_categories(chart)) return chart_category_legend_entries(colors, chart);
+      return chart_series_legend_entries(chart.series, 0, chart, colors);
   }
 }
 
@@ -1643,8 +1684,8 @@ void draw_legend_entries(const ChartScene& sc, const std::vector<ChartLegendEntr
   const double s = sc.s;
   const bool bold = chart.legend_bold;
   // Series legends list series, the others (pie slices, treemap and waterfall entries) points.
-  const bool of_series = chart.kind != ck::kWaterfall && chart.kind != ck::kPie && chart.kind != ck::kDoughnut &&
-                         chart.kind != ck::kTreemap && chart.kind != ck::kSunburst;
+  const bool of_series = chart.kind != ck::kWaterfall && chart.kind != ck::kTreemap && chart.kind != ck::kSunburst &&
+                         !chart_legend_keys_categories(chart);
   const double x_start = x;
   double row_h = 0;
   for (std::size_t k = 0; k < fit.kept; ++k) {

@@ -267,6 +267,49 @@ model::Rgba chart_fill_color(const model::ColorContext& colors, const model::Cha
   return chart_auto_color(colors, chart, index);
 }
 
+std::optional<model::Rgba> chart_point_own_color(const model::ColorContext& colors, const model::ChartSeries& series,
+                                                 std::size_t i) {
+  const auto point = std::find_if(series.data_points.begin(), series.data_points.end(),
+                                  [&](const model::ChartDataPoint& p) { return p.index == i; });
+  return point == series.data_points.end() ? std::nullopt : chart_solid_color(colors, point->fill);
+}
+
+model::Rgba chart_slice_color(const model::ColorContext& colors, const model::Chart& chart,
+                              const model::ChartSeries& series, std::size_t i) {
+  if (const auto own = chart_point_own_color(colors, series, i)) return *own;
+  return chart_auto_color(colors, chart, i);
+}
+
+model::Rgba chart_bar_color(const model::ColorContext& colors, const model::Chart& chart,
+                            const model::ChartSeries& series, std::size_t index, std::size_t c) {
+  const bool own = std::any_of(series.data_points.begin(), series.data_points.end(),
+                               [&](const model::ChartDataPoint& p) { return p.index == c; });
+  if (own) return chart_point_own_color(colors, series, c).value_or(chart_fill_color(colors, chart, series, index));
+  if (chart.vary_colors && chart.series.size() == 1 && !series.fill) return chart_auto_color(colors, chart, c);
+  return chart_fill_color(colors, chart, series, index);
+}
+
+bool chart_legend_keys_categories(const model::Chart& chart) {
+  namespace k = model::chart_kind;
+  if (chart.kind == k::kPie || chart.kind == k::kDoughnut) return true;
+  return chart.vary_colors && chart.series.size() == 1 && chart.kind != k::kWaterfall &&
+         model::chart_kind_draws_bars(chart.kind);
+}
+
+std::vector<ChartLegendEntry> chart_category_legend_entries(const model::ColorContext& colors,
+                                                            const model::Chart& chart) {
+  std::vector<ChartLegendEntry> out;
+  if (chart.series.empty()) return chart_collect_category_colors(chart.categories, colors, chart, 0);
+  const model::ChartSeries& first = chart.series.front();
+  const bool slices = chart.kind == model::chart_kind::kPie || chart.kind == model::chart_kind::kDoughnut;
+  out.reserve(chart.categories.size());
+  for (std::size_t c = 0; c < chart.categories.size(); ++c) {
+    out.push_back({chart.categories[c], slices ? chart_slice_color(colors, chart, first, c)
+                                               : chart_bar_color(colors, chart, first, 0, c)});
+  }
+  return out;
+}
+
 std::vector<ChartLegendEntry> chart_series_legend_entries(std::span<const model::ChartSeries> series,
                                                           std::uint64_t first, const model::Chart& chart,
                                                           const model::ColorContext& colors) {

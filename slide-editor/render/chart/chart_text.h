@@ -94,6 +94,25 @@ model::Rgba chart_line_color(const model::ColorContext& colors, const model::Cha
 model::Rgba chart_fill_color(const model::ColorContext& colors, const model::Chart& chart,
                              const model::ChartSeries& series, std::uint64_t index);
 
+// The colour of point i's own solid fill (the first fill the series gives the point decides);
+// none where it has none.
+std::optional<model::Rgba> chart_point_own_color(const model::ColorContext& colors, const model::ChartSeries& series,
+                                                 std::size_t i);
+// The colour of a pie's or a doughnut's slice i: its own, else the automatic colour of i.
+model::Rgba chart_slice_color(const model::ColorContext& colors, const model::Chart& chart,
+                              const model::ChartSeries& series, std::size_t i);
+// The colour bar c of a bar series (at `index` in the chart) is filled with, but for a
+// waterfall's: the point's own fill (the series' colour where that is not solid); else, on a
+// single series that varies its colours and has no fill, its category's automatic colour; else
+// the series' colour.
+model::Rgba chart_bar_color(const model::ColorContext& colors, const model::Chart& chart,
+                            const model::ChartSeries& series, std::size_t index, std::size_t c);
+// Whether the chart's legend keys its categories, each in the colour its point is drawn in:
+// pies, doughnuts, and a bar chart of one series that varies its colours by point.
+bool chart_legend_keys_categories(const model::Chart& chart);
+std::vector<ChartLegendEntry> chart_category_legend_entries(const model::ColorContext& colors,
+                                                            const model::Chart& chart);
+
 std::vector<ChartLegendEntry> chart_series_legend_entries(std::span<const model::ChartSeries> series,
                                                           std::uint64_t first, const model::Chart& chart,
                                                           const model::ColorContext& colors);

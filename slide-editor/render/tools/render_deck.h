@@ -4,8 +4,9 @@
 //   pelnor-render DECK OUTDIR [--slide N] [--width PX] [--show-hidden] [--stats]
 //   pelnor-render --help
 //
-// Every slide (or slide N, 1-based; then only the parts that slide needs are read from the file,
-// and a deck file over 32 MiB is read a slide at a time too) is drawn at scale = width / slide
+// Every slide (or slide N, 1-based; then only the parts that slide needs are read from the deck,
+// taken from the file in one read when it is at most 32 MiB; and a deck file over 32 MiB is read
+// a slide at a time too) is drawn at scale = width / slide
 // width (default 1280 pixels) into OUTDIR/slide-NNN.png (NNN the 1-based number, at least three digits). Exit 0
 // when every slide was drawn; 1 for a usage error; 2 when the deck cannot be read (the error
 // is printed); 3 when some slide failed to draw (written blank, after the others). --stats

@@ -148,6 +148,37 @@ std::optional<std::string> format_said(const PptxXmlElement& labels) {
   return code && !code->empty() ? code : std::nullopt;
 }
 
+// A label's rich text as words and fields, paragraph by paragraph (a line feed between two, and
+// for a line break): each field with its type and the text it was saved with.
+std::vector<model::ChartLabelRun> label_runs(const PptxXmlElement& rich) {
+  std::vector<model::ChartLabelRun> runs;
+  const auto words = [&](std::string text) {
+    if (text.empty()) return;
+    if (!runs.empty() && !runs.back().field) runs.back().text += text;
+    else runs.push_back({std::move(text), std::nullopt});
+  };
+  bool first = true;
+  for (const PptxXmlNode& n : rich.children) {
+    const PptxXmlElement* p = n.element();
+    if (!p || !pptx_xml_is_named(*p, "p")) continue;
+    if (!first) words("\n");
+    first = false;
+    for (const PptxXmlNode& r : p->children) {
+      const PptxXmlElement* run = r.element();
+      if (!run) continue;
+      const PptxXmlElement* t = pptx_xml_child(*run, "t");
+      if (pptx_xml_is_named(*run, "r")) {
+        if (t) words(pptx_xml_text(*t));
+      } else if (pptx_xml_is_named(*run, "br")) {
+        words("\n");
+      } else if (pptx_xml_is_named(*run, "fld")) {
+        runs.push_back({t ? pptx_xml_text(*t) : std::string(), std::string(pptx_xml_attr(*run, "type").value_or(""))});
+      }
+    }
+  }
+  return runs;
+}
+
 // The labels of single points (the dLbl children of a series' dLbls), at most one per point
 // index the series can have.
 std::vector<model::ChartPointLabel> point_labels_said(const PptxXmlElement& ser) {
@@ -180,11 +211,13 @@ std::vector<model::ChartPointLabel> point_labels_said(const PptxXmlElement& ser)
       point.text_size = chart_find_font_size(*tx_pr, 0);
       point.bold = chart_find_bold(*tx_pr, 0);
     }
-    // Its own text where the author wrote one; a text of fields (the value, the category, a
-    // range of cells) stands for what the flags show, so the flags draw it.
-    if (const PptxXmlElement* rich = pptx_xml_child_path(*label, {"tx", "rich"});
-        rich != nullptr && pptx_xml_find_descendant(*rich, "fld") == nullptr) {
-      if (auto text = chart_read_title_text(*label)) point.text = std::move(*text);
+    // Its own text where the author wrote one, as words and fields where it holds any.
+    if (const PptxXmlElement* rich = pptx_xml_child_path(*label, {"tx", "rich"})) {
+      if (pptx_xml_find_descendant(*rich, "fld") != nullptr) {
+        point.runs = label_runs(*rich);
+      } else if (auto text = chart_read_title_text(*label)) {
+        point.text = std::move(*text);
+      }
     }
     out.push_back(std::move(point));
   }
@@ -236,21 +269,6 @@ std::optional<model::Trendline> read_trendline(const PptxXmlElement& e) {
   t.display_equation = chart_child_is_true(e, "dispEq");
   t.display_r_squared = chart_child_is_true(e, "dispRSqr");
   return t;
-}
-
-std::optional<model::Fill> data_point_fill(const PptxXmlElement& sp_pr) {
-  for (const PptxXmlNode& n : sp_pr.children) {
-    const PptxXmlElement* c = n.element();
-    if (!c) continue;
-    if (pptx_xml_is_named(*c, "noFill")) return model::Fill(model::NoFill{});
-    if (pptx_xml_is_named(*c, "solidFill")) {
-      auto color = dml_read_first_color(*c);
-      if (!color) return std::nullopt;
-      return model::fill_solid(std::move(*color));
-    }
-    if (pptx_xml_is_named(*c, "gradFill")) return model::Fill(dml_read_gradient_fill(*c));
-  }
-  return std::nullopt;
 }
 
 model::ErrorBars read_error_bars(const PptxXmlElement& e, ChartPointBudget& budget) {
@@ -335,7 +353,7 @@ model::ChartSeries read_series(const PptxXmlElement& ser, const GroupInfo& group
     const auto index = idx ? pptx_xml_attr_i64(*idx, "val") : std::nullopt;
     const PptxXmlElement* dpt_sp = pptx_xml_child(*dpt, "spPr");
     if (!index || !dpt_sp) continue;
-    if (auto fill = data_point_fill(*dpt_sp)) s.data_points.push_back({clamp_u32(*index), std::move(*fill)});
+    if (auto fill = chart_read_shape_fill(dpt_sp)) s.data_points.push_back({clamp_u32(*index), std::move(*fill)});
   }
   const bool scatter_like = model::chart_kind_is_scatter_like(group.code);
   const PptxXmlElement* cat = pptx_xml_child(ser, "cat");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <span>
 #include <string>
 #include <vector>
@@ -14,6 +15,8 @@
 #include "slide-editor/pptx/read/chart/chart_reader.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_layout.h"
+#include "slide-editor/render/chart/chart_labels.h"
+#include "slide-editor/render/chart/chart_paint.h"
 
 namespace quarvelin::render {
 namespace deck_labels {
@@ -55,6 +58,8 @@ struct Probe {
   std::vector<std::string> categories;
   std::string tail;  // the group's settings after its series (gapWidth, overlap, holeSize)
   bool axes = true;
+  bool vary = false;  // varyColors, always on pies and doughnuts
+  std::string legend;  // a legendPos, or none for no legend
 };
 
 std::string point_cache(const std::vector<std::string>& texts, bool numbers) {
@@ -72,7 +77,7 @@ std::string chart_part(const Probe& p) {
       "<c:chartSpace xmlns:c='http://schemas.openxmlformats.org/drawingml/2006/chart' "
       "xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'><c:lang val='en-US'/>"
       "<c:chart><c:autoTitleDeleted val='1'/><c:plotArea><c:layout/><c:" + p.group + ">" + p.head +
-      "<c:varyColors val='" + (p.group == "pieChart" || p.group == "doughnutChart" ? "1" : "0") + "'/>";
+      "<c:varyColors val='" + (p.vary || p.group == "pieChart" || p.group == "doughnutChart" ? "1" : "0") + "'/>";
   for (std::size_t j = 0; j < p.series.size(); ++j) {
     const ProbeSeries& s = p.series[j];
     std::vector<std::string> values;
@@ -105,7 +110,9 @@ std::string chart_part(const Probe& p) {
            "<c:axPos val='l'/><c:majorGridlines/><c:numFmt formatCode='General' sourceLinked='1'/>"
            "<c:crossAx val='10'/></c:valAx>";
   }
-  return xml + "</c:plotArea><c:plotVisOnly val='1'/></c:chart></c:chartSpace>";
+  xml += "</c:plotArea>";
+  if (!p.legend.empty()) xml += "<c:legend><c:legendPos val='" + p.legend + "'/><c:overlay val='0'/></c:legend>";
+  return xml + "<c:plotVisOnly val='1'/></c:chart></c:chartSpace>";
 }
 
 model::Chart read(const Probe& p) {
@@ -164,6 +171,8 @@ std::vector<std::string> letters(std::size_t n) {
 // The chart's text colour where the chart part states none.
 constexpr model::Rgba kText = model::rgba(0x59, 0x59, 0x59);
 constexpr model::Rgba kWhite = model::rgba(255, 255, 255);
+// The deck's dark text colour: what a label that states no colour takes on a light fill.
+model::Rgba dark_text() { return model::color_resolve(theme_colors(), model::Color::scheme(model::SchemeSlot::kTx1)); }
 
 // ---- Texts and colours ---------------------------------------------------------------------
 
@@ -177,8 +186,8 @@ TEST(DeckChartLabels, StandInTheColourTheirDeckStatesElseTheTextColour) {
     std::string color;  // what the series' txPr states
     model::Rgba want;
   } cases[] = {
-      {"stacked, no colour stated", "stacked", "", kText},
-      {"100 % stack, no colour stated", "percentStacked", "", kText},
+      {"stacked, no colour stated", "stacked", "", dark_text()},
+      {"100 % stack, no colour stated", "percentStacked", "", dark_text()},
       {"stacked, tx1 stated", "stacked", "tx1", dark1},
       {"stacked, a colour of its own", "stacked", "C00000", model::rgba(0xC0, 0, 0)},
       {"clustered, white stated", "clustered", "FFFFFF", kWhite},
@@ -196,7 +205,8 @@ TEST(DeckChartLabels, StandInTheColourTheirDeckStatesElseTheTextColour) {
     EXPECT_EQ(first->text, "1,234");
     for (const auto* l : d.labels()) EXPECT_EQ(l->color, c.want) << l->text;
   }
-  // Every kind that draws labels takes the stated colour, and the text colour without one.
+  // Every kind that draws labels takes the stated colour; without one, the text colour beside
+  // its marks and the dark text colour on a light slice.
   const struct Kind {
     std::string group, head;
     bool axes;
@@ -214,7 +224,9 @@ TEST(DeckChartLabels, StandInTheColourTheirDeckStatesElseTheTextColour) {
       p.categories = letters(3);
       const Drawing d = draw_probe(p);
       ASSERT_EQ(d.labels().size(), 3u);
-      for (const auto* l : d.labels()) EXPECT_EQ(l->color, color.empty() ? kText : model::rgba(0xC0, 0, 0)) << l->text;
+      const bool on_fill = k.group == "pieChart" || k.group == "doughnutChart";
+      for (const auto* l : d.labels())
+        EXPECT_EQ(l->color, !color.empty() ? model::rgba(0xC0, 0, 0) : on_fill ? dark_text() : kText) << l->text;
     }
   }
 }
@@ -506,7 +518,7 @@ TEST(DeckChartLabels, PieAndLineLabelsStandWhereTheirPositionSays) {
       // the plot.
       const double x = std::clamp(cx, l->box.x0, l->box.x1), y = std::clamp(cy, l->box.y0, l->box.y1);
       out.push_back(std::hypot(x - cx, y - cy) / r);
-      EXPECT_EQ(l->color, kText);
+      EXPECT_EQ(l->color, out.back() < 1.0 ? dark_text() : kText);
       EXPECT_GE(l->box.x0, plot->box.x0 - 0.5);
       EXPECT_LE(l->box.x1, plot->box.x1 + 0.5);
       EXPECT_GE(l->box.y0, plot->box.y0 - 0.5);
@@ -634,6 +646,325 @@ TEST(DeckChartLabels, ScatterSeriesOfALineStyleGetALine) {
       if (s.path.size() == 3 && s.width > 0.75) ++lines;
     EXPECT_EQ(lines, c.line ? 1u : 0u);
   }
+}
+
+
+// ---- Contrast, legends, fields and places ---------------------------------------------------
+
+// A series fill of the colour given (RRGGBB).
+std::string series_fill(const std::string& color) {
+  return "<c:spPr><a:solidFill><a:srgbClr val='" + color + "'/></a:solidFill></c:spPr>";
+}
+
+// A point's own fill.
+std::string point_fill(std::size_t i, const std::string& fill) {
+  return "<c:dPt><c:idx val='" + std::to_string(i) + "'/><c:bubble3D val='0'/><c:spPr>" + fill + "</c:spPr></c:dPt>";
+}
+
+// The chart drawn at twice its size into pixels, with its layout (boxes in those pixels).
+struct Pixels {
+  ChartLayout layout;
+  CanvasPixels pixels;
+  // The opaque colour at a point (a pixel's premultiplied colour: what shows over black).
+  model::Rgba at(double x, double y) const {
+    const auto px = static_cast<std::size_t>(std::clamp(x, 0.0, pixels.width - 1.0));
+    const auto py = static_cast<std::size_t>(std::clamp(y, 0.0, pixels.height - 1.0));
+    const std::uint8_t* p = &pixels.rgba[(py * pixels.width + px) * 4];
+    return model::rgba(p[0], p[1], p[2]);
+  }
+};
+bool near(model::Rgba a, model::Rgba b) {
+  const auto off = [](std::uint8_t x, std::uint8_t y) { return std::abs(int{x} - int{y}) <= 2; };
+  return off(model::rgba_red(a), model::rgba_red(b)) && off(model::rgba_green(a), model::rgba_green(b)) &&
+         off(model::rgba_blue(a), model::rgba_blue(b));
+}
+Pixels draw_pixels(const Probe& p, double w = 480, double h = 320) {
+  const model::Chart chart = read(p);
+  Pixels out;
+  RenderCanvas canvas(static_cast<std::uint32_t>(2 * w), static_cast<std::uint32_t>(2 * h));
+  render_chart_frame(canvas, theme_colors(), chart, Affine{2, 0, 0, 2, 0, 0}, w, h, out.layout);
+  out.pixels = canvas.finish();
+  return out;
+}
+
+// What lies under a label (the commonest pixel of its ink's box) and how far its glyphs stand
+// from it: the contrast of the pixel that differs most.
+std::pair<model::Rgba, double> drawn_contrast(const Pixels& d, const ChartLayoutBox& label) {
+  std::map<model::Rgba, std::size_t> count;
+  const ChartRect& r = label.ink.x1 > label.ink.x0 ? label.ink : label.box;
+  for (double y = r.y0; y < r.y1; ++y)
+    for (double x = r.x0; x < r.x1; ++x) ++count[d.at(x, y)];
+  model::Rgba under = 0;
+  std::size_t most = 0;
+  for (const auto& [c, n] : count)
+    if (n > most) under = c, most = n;
+  double best = 1;
+  for (const auto& [c, n] : count) best = std::max(best, chart_contrast_ratio(c, under));
+  return {under, best};
+}
+
+// A label that states no colour and lies on a fill reads on it, 3:1 at least, in the deck's
+// dark text colour where that reads and its light one where it does not: on a pie's slices of
+// the default palette and of dark colours of their own, on dark stacked segments, inside a
+// bar's end and in a doughnut's ring. Labels beside their marks keep the text colour.
+TEST(DeckChartLabels, ALabelOnAFillReadsOnIt) {
+  const std::string dark = "1F3864", darker = "203020";
+  const struct Case {
+    const char* name;
+    Probe probe;
+    std::vector<model::Rgba> want;  // per label, in drawing order; empty: any readable colour
+  } cases[] = {
+      {"pie, default palette", [] {
+         Probe p;
+         p.group = "pieChart", p.axes = false;
+         p.series = {{"S1", {3, 2, 2, 1, 1}, flags(true)}};
+         p.categories = letters(5);
+         return p;
+       }(), std::vector<model::Rgba>(5, dark_text())},
+      {"pie, dark slices of its own", [&] {
+         Probe p;
+         p.group = "pieChart", p.axes = false;
+         p.series = {{"S1", {3, 2, 2}, flags(true),
+                      point_fill(0, "<a:solidFill><a:srgbClr val='" + dark + "'/></a:solidFill>") +
+                          point_fill(1, "<a:solidFill><a:srgbClr val='" + darker + "'/></a:solidFill>")}};
+         p.categories = letters(3);
+         return p;
+       }(), {kWhite, kWhite, dark_text()}},
+      {"dark stacked segments", columns("stacked", {{"S1", {4, 5}, flags(true), series_fill(dark)},
+                                                    {"S2", {3, 2}, flags(true), series_fill(darker)}}, letters(2)),
+       std::vector<model::Rgba>(4, kWhite)},
+      {"inside a dark bar's end", columns("clustered", {{"S1", {40, 30}, "<c:dLblPos val='inEnd'/>" + flags(true),
+                                                         series_fill(dark)}}, letters(2)),
+       {kWhite, kWhite}},
+      {"doughnut", [] {
+         Probe p;
+         p.group = "doughnutChart", p.axes = false;
+         p.series = {{"S1", {1, 3}, flags(true)}, {"S2", {2, 2}, flags(true), series_fill("1F3864")}};
+         p.categories = letters(2);
+         p.tail = "<c:holeSize val='50'/>";
+         return p;
+       }(), {}},
+      {"past a bar's end", columns("clustered", {{"S1", {40, 30}, flags(true), series_fill(dark)}}, letters(2)),
+       {kText, kText}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Pixels d = draw_pixels(c.probe, 400, 400);
+    const auto labels = d.layout.all(ChartBoxKind::data_label);
+    ASSERT_FALSE(labels.empty());
+    if (!c.want.empty()) ASSERT_EQ(labels.size(), c.want.size());
+    for (std::size_t k = 0; k < labels.size(); ++k) {
+      SCOPED_TRACE(labels[k]->text);
+      ASSERT_TRUE(labels[k]->color);
+      if (!c.want.empty()) EXPECT_EQ(*labels[k]->color, c.want[k]);
+      const auto [under, contrast] = drawn_contrast(d, *labels[k]);
+      if (c.want.empty() || c.want[k] != kText) {
+        EXPECT_GE(chart_contrast_ratio(*labels[k]->color, under), 3.0);
+        EXPECT_GE(contrast, 3.0);
+      }
+    }
+  }
+}
+
+// A legend keys each entry in the colour its point is drawn in: a pie's and a doughnut's
+// categories by their own fills (colours of their own, or a palette of one accent's shades),
+// and a bar chart of one series that varies its colours lists its categories.
+TEST(DeckChartLabels, ALegendKeysTheColoursItsPointsAreDrawnIn) {
+  const auto own = [](const std::string& color) { return "<a:solidFill><a:srgbClr val='" + color + "'/></a:solidFill>"; };
+  const auto shade = [](const std::string& mod) {
+    return "<a:solidFill><a:schemeClr val='accent1'>" + mod + "</a:schemeClr></a:solidFill>";
+  };
+  const struct Case {
+    const char* name;
+    std::string group, extra;
+    bool vary;
+  } cases[] = {
+      {"pie, colours of its own", "pieChart", point_fill(0, own("C00000")) + point_fill(1, own("00B050")) +
+                                                  point_fill(2, own("7030A0")), true},
+      {"doughnut, shades of one accent", "doughnutChart",
+       point_fill(0, shade("<a:shade val='58000'/>")) + point_fill(1, shade("")) +
+           point_fill(2, shade("<a:tint val='58000'/>")), true},
+      {"columns of one series, varied", "barChart", point_fill(1, own("C00000")), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe p = columns("clustered", {{"S1", {3, 2, 1}, "", c.extra}}, {"North", "South", "West"});
+    p.group = c.group;
+    p.vary = c.vary;
+    p.legend = "r";
+    if (c.group != "barChart") p.head = p.tail = "", p.axes = false;
+    const model::Chart chart = read(p);
+    // The record: the keys (the legend's rectangles) against the marks, in the order drawn.
+    const Drawn drawn = draw(chart, 400, 300);
+    std::vector<model::Rgba> marks, keys;
+    if (c.group == "barChart") {
+      for (const auto& r : drawn.rects())
+        if (r.x1 - r.x0 > 20) marks.push_back(r.color);
+    } else {
+      for (const auto& f : drawn.fills())
+        if (f.color != kWhite) marks.push_back(f.color);
+    }
+    for (const auto& r : drawn.rects())
+      if (std::abs((r.x1 - r.x0) - 7) < 1e-6) keys.push_back(r.color);
+    ASSERT_EQ(marks.size(), 3u);
+    EXPECT_EQ(keys, marks);
+    EXPECT_NE(marks[0], marks[2]);
+    EXPECT_NE(drawn.text("South"), nullptr);
+    EXPECT_EQ(drawn.text("S1"), nullptr);
+    // The pixels: each key's colour as drawn.
+    const Pixels d = draw_pixels(p, 400, 300);
+    const auto entries = d.layout.all(ChartBoxKind::legend_entry);
+    ASSERT_EQ(entries.size(), 3u);
+    for (std::size_t k = 0; k < entries.size(); ++k) {
+      // The key stands left of its label's room, 0.7 of the text size wide: its centre.
+      const double s = 2 * kUnstatedChartTextSize;
+      const model::Rgba key = d.at(entries[k]->room.x0 - 0.65 * s, entries[k]->room.y0 + 0.65 * s);
+      EXPECT_TRUE(near(key, marks[k])) << std::hex << key << " " << marks[k];
+    }
+  }
+  // A bar chart of one series that does not vary its colours keys the series.
+  Probe plain = columns("clustered", {{"S1", {3, 2, 1}, ""}}, letters(3));
+  plain.legend = "r";
+  const Drawn drawn = draw(read(plain), 400, 300);
+  EXPECT_NE(drawn.text("S1"), nullptr);
+}
+
+// A label's own text that holds fields is drawn as its author wrote it, each field filled in
+// with the point's value, category, series name or percentage in the label's format; a field
+// not filled here keeps the text it was saved with and is counted as a part left out.
+TEST(DeckChartLabels, ALabelsOwnTextFillsItsFields) {
+  const auto rich = [](const std::string& paragraphs) {
+    return "<c:dLbl><c:idx val='1'/><c:tx><c:rich><a:bodyPr/><a:lstStyle/>" + paragraphs + "</c:rich></c:tx>" +
+           flags(true) + "</c:dLbl>";
+  };
+  const auto field = [](const std::string& type) {
+    return "<a:fld id='{00000000-0000-0000-0000-000000000001}' type='" + type + "'><a:rPr lang='en-US'/><a:pPr/>"
+           "<a:t>[" + type + "]</a:t></a:fld>";
+  };
+  const auto words = [](const std::string& t) { return "<a:r><a:rPr lang='en-US'/><a:t>" + t + "</a:t></a:r>"; };
+  const struct Case {
+    const char* name;
+    std::string group;
+    std::string label;
+    std::string want;
+    std::uint32_t parts_left_out = 0;
+  } cases[] = {
+      {"words before the value", "barChart", rich("<a:p>" + words("Max: ") + field("VALUE") + "</a:p>"), "Max: 3.2"},
+      {"the category before words", "barChart", rich("<a:p>" + field("CATEGORYNAME") + words(" sold") + "</a:p>"),
+       "B sold"},
+      {"the series name and the value", "barChart",
+       rich("<a:p>" + field("SERIESNAME") + words(": ") + field("VALUE") + "</a:p>"), "S1: 3.2"},
+      {"two paragraphs", "barChart", rich("<a:p>" + words("Peak") + "</a:p><a:p>" + field("VALUE") + "</a:p>"),
+       "Peak\n3.2"},
+      {"the value and its share on a pie", "pieChart",
+       rich("<a:p>" + field("VALUE") + words(" (") + field("PERCENTAGE") + words(")") + "</a:p>"), "3.2 (59%)"},
+      {"a field not filled here", "barChart", rich("<a:p>" + words("Cell ") + field("CELLREF") + "</a:p>"),
+       "Cell [CELLREF]", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe p = columns("clustered", {{"S1", {2.2, 3.2}, c.label + flags(false)}}, letters(2));
+    p.group = c.group;
+    if (c.group == "pieChart") p.head = p.tail = "", p.axes = false;
+    const Drawing d = draw_probe(p);
+    ASSERT_NE(d.label(0, 1), nullptr);
+    EXPECT_EQ(d.label(0, 1)->text, c.want);
+    EXPECT_EQ(d.label(0, 0), nullptr);
+    EXPECT_EQ(d.left_out.label_parts, c.parts_left_out);
+  }
+}
+
+// An area's labels stand in the middle of its band, between its top and the series below it
+// (or the axis), also on a 100 % area, whose top band's labels stay inside the plot.
+TEST(DeckChartLabels, AnAreaLabelLiesInsideItsBand) {
+  for (const std::string grouping : {"standard", "stacked", "percentStacked"}) {
+    SCOPED_TRACE(grouping);
+    Probe p;
+    p.group = "areaChart";
+    p.head = "<c:grouping val='" + grouping + "'/>";
+    p.series = {{"A", {10, 30, 20}, flags(true)}, {"B", {30, 10, 25}, flags(true)}};
+    p.categories = letters(3);
+    const Drawing d = draw_probe(p);
+    const auto* plot = d.layout.find(ChartBoxKind::plot_area);
+    ASSERT_NE(plot, nullptr);
+    const auto top = [&](std::size_t series, std::size_t point) {
+      for (const auto& b : d.layout.boxes)
+        if (b.kind == ChartBoxKind::point && b.series == series && b.point == point) return (b.box.y0 + b.box.y1) / 2;
+      ADD_FAILURE() << "no point " << series << " " << point;
+      return 0.0;
+    };
+    for (std::size_t j = 0; j < 2; ++j) {
+      for (std::size_t i = 0; i < 3; ++i) {
+        const auto* l = d.label(j, i);
+        ASSERT_NE(l, nullptr);
+        const double mid = (l->box.y0 + l->box.y1) / 2;
+        const double band_top = top(j, i);
+        const double band_floor = grouping == "standard" || j == 0 ? plot->box.y1 : top(j - 1, i);
+        EXPECT_GT(mid, std::min(band_top, band_floor)) << l->text;
+        EXPECT_LT(mid, std::max(band_top, band_floor)) << l->text;
+        EXPECT_GE(l->box.y0, plot->box.y0 - 0.5);
+      }
+    }
+  }
+}
+
+// A doughnut's labels are drawn after every ring and its hole, so that none covers one.
+TEST(DeckChartLabels, ADoughnutsLabelsAreDrawnOverItsRingsAndHole) {
+  Probe p;
+  p.group = "doughnutChart";
+  p.axes = false;
+  p.series = {{"Inner", {1, 3}, flags(true)}, {"Outer", {2, 2}, flags(true)}};
+  p.categories = letters(2);
+  p.tail = "<c:holeSize val='50'/>";
+  const std::string list = draw(read(p), 400, 400).display_list();
+  const std::size_t first_text = list.find("text \"");
+  ASSERT_NE(first_text, std::string::npos);
+  EXPECT_EQ(list.find("\nfill ", first_text), std::string::npos) << list;
+}
+
+// Horizontal clustered bars stand in the office order: the first series nearest the axis's
+// start (at the bottom of each group, as its first category is the lowest); columns from the left.
+TEST(DeckChartLabels, ClusteredBarsStandInTheOfficeOrder) {
+  for (const std::string dir : {"bar", "col"}) {
+    SCOPED_TRACE(dir);
+    Probe p = columns("clustered", {{"S1", {3, 2}, ""}, {"S2", {2, 3}, ""}}, letters(2));
+    p.head = "<c:barDir val='" + dir + "'/><c:grouping val='clustered'/>";
+    const Drawing d = draw_probe(p);
+    for (std::size_t c = 0; c < 2; ++c) {
+      const auto* first = d.bar(0, c);
+      const auto* second = d.bar(1, c);
+      ASSERT_NE(first, nullptr);
+      ASSERT_NE(second, nullptr);
+      if (dir == "bar") {
+        EXPECT_GE(first->box.y0, second->box.y1 - 0.5);
+      } else {
+        EXPECT_LE(first->box.x1, second->box.x0 + 0.5);
+      }
+    }
+    // The first category is the lowest bar group.
+    if (dir == "bar") EXPECT_GT(d.bar(0, 0)->box.y0, d.bar(0, 1)->box.y1);
+  }
+}
+
+// A label that would run past the chart frame is moved inside it; one larger than the frame is
+// drawn where it stands and counted.
+TEST(DeckChartLabels, ALabelIsKeptInsideTheChartFrame) {
+  const auto own_text = [](const std::string& text) {
+    return "<c:dLbl><c:idx val='2'/><c:tx><c:rich><a:bodyPr/><a:p><a:r><a:t>" + text + "</a:t></a:r></a:p></c:rich>"
+           "</c:tx>" + flags(true) + "</c:dLbl>" + flags(true);
+  };
+  const Drawing fits = draw_probe(columns("clustered", {{"S1", {1, 2, 3}, own_text("A label that runs wide")}},
+                                          letters(3)), 300, 200);
+  const auto* wide = fits.label(0, 2);
+  ASSERT_NE(wide, nullptr);
+  EXPECT_LE(wide->box.x1, 300.5);
+  EXPECT_GE(wide->box.x0, -0.5);
+  EXPECT_EQ(fits.left_out.labels_cut, 0u);
+  const Drawing cut = draw_probe(columns("clustered", {{"S1", {1, 2, 3}, own_text(std::string(120, 'W'))}}, letters(3)),
+                                 300, 200);
+  EXPECT_EQ(cut.left_out.labels_cut, 1u);
+  EXPECT_NE(chart_left_out_text(cut.left_out).find("1 data label is larger than the chart and cut at its edge"),
+            std::string::npos);
 }
 
 }  // namespace deck_labels

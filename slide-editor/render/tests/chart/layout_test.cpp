@@ -133,7 +133,8 @@ TEST(ChartFrame, LegendEntriesByKind) {
     const auto d = draw(chart, 300, 200);
     const auto rects = d.rects();
     ASSERT_EQ(rects.size(), 2u);
-    EXPECT_EQ(rects[0].color, accent(0));  // the point's own colour is not the legend's
+    EXPECT_EQ(rects[0].color, 0xFF0000FFu);  // the point's own colour keys it
+    EXPECT_EQ(rects[1].color, accent(1));
     EXPECT_NE(d.text("North"), nullptr);
     EXPECT_EQ(d.fills()[0].color, 0xFF0000FFu);
   }
