@@ -1,0 +1,167 @@
+// The bytes an archive is opened over (a buffer, or a file kept open), and the opening of an
+// archive over them.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "base/fs.h"
+#include "base/zip_internal.h"
+
+namespace base {
+
+using zip_detail::ByteReader;
+using zip_detail::code_text;
+using zip_detail::error_text;
+using zip_detail::mtime_ns;
+using zip_detail::opened_state;
+
+namespace {
+
+// Reads of a source, which it must outlive.
+ByteReader reader_of(const ZipSource& source) {
+  return [&source](std::uint64_t offset, std::size_t n, std::string& out) {
+    out.resize(n);
+    return source.read(offset, n, out.data());
+  };
+}
+
+}  // namespace
+
+std::uint64_t zip_archive_end(const ZipSource& source) {
+  std::uint64_t end = source.archive_end_.load(std::memory_order_relaxed);
+  if (end == UINT64_MAX) {
+    end = zip_detail::archive_end(source.size(), reader_of(source));
+    source.archive_end_.store(end, std::memory_order_relaxed);
+  }
+  return end;
+}
+
+std::shared_ptr<const ZipSource> ZipSource::of_bytes(std::shared_ptr<const std::string> bytes) {
+  std::shared_ptr<ZipSource> source(new ZipSource());
+  source->size_ = bytes ? bytes->size() : 0;
+  source->bytes_ = std::move(bytes);
+  return source;
+}
+
+
+std::expected<std::shared_ptr<const ZipSource>, int> ZipSource::of_file(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return std::unexpected(err);
+  }
+  std::shared_ptr<ZipSource> source(new ZipSource());
+  source->fd_ = fd;
+  source->size_ = static_cast<std::uint64_t>(st.st_size);
+  source->mtime_ns_ = mtime_ns(st);
+  source->from_file_ = true;
+  source->device_ = static_cast<std::uint64_t>(st.st_dev);
+  source->inode_ = static_cast<std::uint64_t>(st.st_ino);
+  return std::shared_ptr<const ZipSource>(std::move(source));
+}
+
+std::expected<std::shared_ptr<const ZipSource>, int> ZipSource::of_file_read_below(int fd, std::uint64_t whole_below) {
+  auto opened = of_file(fd);
+  if (!opened || (*opened)->size() > whole_below) return opened;
+  const ZipSource& file = **opened;
+  auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(file.size()), '\0');
+  if (!file.read(0, bytes->size(), bytes->data())) return std::unexpected(errno != 0 ? errno : EIO);
+  std::shared_ptr<ZipSource> source(new ZipSource());
+  source->size_ = bytes->size();
+  source->bytes_ = std::move(bytes);
+  source->mtime_ns_ = file.mtime_ns_;
+  source->from_file_ = true;
+  source->device_ = file.device_;
+  source->inode_ = file.inode_;
+  return std::shared_ptr<const ZipSource>(std::move(source));
+}
+
+ZipSource::~ZipSource() { close_read_file(fd_); }
+
+bool ZipSource::read(std::uint64_t offset, std::size_t n, char* out) const {
+  if (offset > size_ || n > size_ - offset) return false;
+  if (bytes_) {
+    std::copy_n(bytes_->data() + offset, n, out);
+    return true;
+  }
+  std::size_t done = 0;
+  while (done < n) {
+    const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+Status ZipSource::unchanged() const {
+  if (fd_ < 0) return {};  // bytes, read whole
+  struct stat st {};
+  if (::fstat(fd_, &st) != 0 || static_cast<std::uint64_t>(st.st_size) != size_ || mtime_ns(st) != mtime_ns_) {
+    return fail("the file changed since it was read");
+  }
+  return {};
+}
+
+Result<ZipArchive> ZipArchive::open_source(std::shared_ptr<const ZipSource> source, const ZipLimits& limits) {
+  if (!source) return fail(code_text(ZIP_ER_INVAL));
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_t* archive = nullptr;
+  const ZipSource& whole = *source;
+  const ByteReader read_source = reader_of(whole);
+  // Bytes past the archive's own end (another archive's tail) are left out of what the library reads.
+  const std::uint64_t end = zip_archive_end(whole);
+  if (source->bytes_) {
+    zip_source_t* from = zip_source_buffer_create(source->bytes_->data(), end, 0, &error);
+    if (!from) return fail(error_text(&error));
+    archive = zip_open_from_source(from, ZIP_RDONLY, &error);
+    if (!archive) {
+      zip_source_free(from);
+      return fail(error_text(&error));
+    }
+    zip_error_fini(&error);
+  } else {
+    zip_error_fini(&error);
+    int code = 0;
+    const int fd = ::fcntl(source->fd_, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
+      const std::string why = errno_text(errno);
+      if (fd >= 0) ::close(fd);
+      return fail(why);
+    }
+    if (end == whole.size()) {
+      archive = zip_fdopen(fd, 0, &code);
+      if (!archive) {
+        ::close(fd);
+        return fail(code_text(code));
+      }
+    } else {
+      FILE* file = ::fdopen(fd, "rb");
+      if (!file) {
+        ::close(fd);
+        return fail(code_text(ZIP_ER_OPEN));
+      }
+      zip_error_init(&error);
+      zip_source_t* from = zip_source_filep_create(file, 0, static_cast<zip_int64_t>(end), &error);
+      if (!from) {
+        ::fclose(file);
+        return fail(error_text(&error));
+      }
+      archive = zip_open_from_source(from, ZIP_RDONLY, &error);
+      if (!archive) {
+        zip_source_free(from);
+        return fail(error_text(&error));
+      }
+      zip_error_fini(&error);
+    }
+  }
+  auto state = BASE_TRY(opened_state(archive, limits, whole.size(), end, read_source));
+  state->source = std::move(source);
+  return ZipArchive(std::move(state));
+}
+
+}  // namespace base
