@@ -99,8 +99,9 @@ struct SourceIdentity;
 class ZipSource {
  public:
   static std::shared_ptr<const ZipSource> of_bytes(std::shared_ptr<const std::string> bytes);
-  // A file opened for reading (see open_regular_file); the source owns the descriptor. The
-  // error is the errno of its fstat.
+  // A file opened for reading (see open_regular_file); the source owns the descriptor, which is
+  // read by position only, so that any number of archives of the source read at once, each at
+  // its own place. The error is the errno of its fstat.
   static std::expected<std::shared_ptr<const ZipSource>, int> of_file(int fd);
   // The same, but a file of at most `whole_below` bytes is read whole in one read and closed: its
   // bytes are the source, which keeps the file's identity (see zip_checked_crc). The error is the

@@ -1,10 +1,10 @@
 // The bytes an archive is opened over (a buffer, or a file kept open), and the opening of an
 // archive over them.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include "base/fs.h"
 #include "base/zip_internal.h"
@@ -25,6 +25,75 @@ ByteReader reader_of(const ZipSource& source) {
     out.resize(n);
     return source.read(offset, n, out.data());
   };
+}
+
+// The library's reads of a file source's first `end` bytes, by position: each archive keeps its
+// own place, so that archives of one source read on several threads at once, none at another's.
+struct PositionedRead {
+  std::shared_ptr<const ZipSource> source;
+  std::uint64_t end = 0;
+  std::uint64_t at = 0;
+  zip_error_t error{};
+};
+
+zip_int64_t positioned_read(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
+  auto& r = *static_cast<PositionedRead*>(state);
+  switch (cmd) {
+    case ZIP_SOURCE_OPEN:
+      r.at = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::uint64_t n = std::min<std::uint64_t>(len, r.end - std::min(r.at, r.end));
+      if (n > 0 && !r.source->read(r.at, static_cast<std::size_t>(n), static_cast<char*>(data))) {
+        zip_error_set(&r.error, ZIP_ER_READ, errno != 0 ? errno : EIO);
+        return -1;
+      }
+      r.at += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &r.error);
+      if (!st) return -1;
+      zip_stat_init(st);
+      st->size = r.end;
+      st->valid |= ZIP_STAT_SIZE;
+      return sizeof(*st);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&r.error, data, len);
+    case ZIP_SOURCE_SEEK: {
+      const zip_int64_t to = zip_source_seek_compute_offset(r.at, r.end, data, len, &r.error);
+      if (to < 0) return -1;
+      r.at = static_cast<std::uint64_t>(to);
+      return 0;
+    }
+    case ZIP_SOURCE_TELL:
+      return static_cast<zip_int64_t>(r.at);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL,
+                                            ZIP_SOURCE_SUPPORTS, -1);
+    case ZIP_SOURCE_FREE:
+      zip_error_fini(&r.error);
+      delete &r;
+      return 0;
+    default:
+      zip_error_set(&r.error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
+zip_source_t* positioned_source(std::shared_ptr<const ZipSource> source, std::uint64_t end, zip_error_t* error) {
+  auto* state = new PositionedRead{std::move(source), end};
+  zip_error_init(&state->error);
+  zip_source_t* from = zip_source_function_create(positioned_read, state, error);
+  if (!from) {
+    zip_error_fini(&state->error);
+    delete state;
+  }
+  return from;
 }
 
 }  // namespace
@@ -125,39 +194,14 @@ Result<ZipArchive> ZipArchive::open_source(std::shared_ptr<const ZipSource> sour
     }
     zip_error_fini(&error);
   } else {
+    zip_source_t* from = positioned_source(source, end, &error);
+    if (!from) return fail(error_text(&error));
+    archive = zip_open_from_source(from, ZIP_RDONLY, &error);
+    if (!archive) {
+      zip_source_free(from);
+      return fail(error_text(&error));
+    }
     zip_error_fini(&error);
-    int code = 0;
-    const int fd = ::fcntl(source->fd_, F_DUPFD_CLOEXEC, 0);
-    if (fd < 0 || ::lseek(fd, 0, SEEK_SET) != 0) {
-      const std::string why = errno_text(errno);
-      if (fd >= 0) ::close(fd);
-      return fail(why);
-    }
-    if (end == whole.size()) {
-      archive = zip_fdopen(fd, 0, &code);
-      if (!archive) {
-        ::close(fd);
-        return fail(code_text(code));
-      }
-    } else {
-      FILE* file = ::fdopen(fd, "rb");
-      if (!file) {
-        ::close(fd);
-        return fail(code_text(ZIP_ER_OPEN));
-      }
-      zip_error_init(&error);
-      zip_source_t* from = zip_source_filep_create(file, 0, static_cast<zip_int64_t>(end), &error);
-      if (!from) {
-        ::fclose(file);
-        return fail(error_text(&error));
-      }
-      archive = zip_open_from_source(from, ZIP_RDONLY, &error);
-      if (!archive) {
-        zip_source_free(from);
-        return fail(error_text(&error));
-      }
-      zip_error_fini(&error);
-    }
   }
   auto state = BASE_TRY(opened_state(archive, limits, whole.size(), end, read_source));
   state->source = std::move(source);

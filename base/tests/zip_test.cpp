@@ -762,6 +762,45 @@ TEST(Zip, AnEntryNamedOtherwiseInItsLocalHeaderIsRefused) {
   EXPECT_EQ(ZipArchive::open_bytes(zip64).error(), "entry named otherwise in its local header (ppt/c.xml)");
 }
 
+// Archives opened over one file source each read at their own place: two threads reading two
+// of them at once read every entry right.
+TEST(Zip, TwoArchivesOfOneFileReadRightOnTwoThreads) {
+  pelnor::testing::TempDir dir;
+  const auto path = dir.path() / "a.zip";
+  using pelnor::testing::ZipFixtureEntry;
+  std::vector<std::string> data;
+  std::vector<ZipFixtureEntry> entries;
+  for (int i = 0; i < 24; ++i) data.push_back(wordy_text(96 << 10) + std::to_string(i));
+  for (int i = 0; i < 24; ++i) {
+    entries.push_back({.name = "e" + std::to_string(i), .data = data[i], .deflate = i % 2 == 0});
+  }
+  std::ofstream(path, std::ios::binary) << pelnor::testing::zip_fixture_bytes(entries);
+  auto fd = base::open_regular_file(path);
+  ASSERT_TRUE(fd);
+  const auto source = base::ZipSource::of_file(fd->release());
+  ASSERT_TRUE(source);
+  const auto reads = [&](std::vector<std::string>& wrong) {
+    for (int round = 0; round < 20; ++round) {
+      auto archive = ZipArchive::open_source(*source);
+      if (!archive) {
+        wrong.push_back(archive.error());
+        continue;
+      }
+      for (std::uint64_t i = 0; i < archive->entry_count(); ++i) {
+        auto got = archive->read(i);
+        if (!got || *got != data[i]) wrong.push_back(got ? "e" + std::to_string(i) + " read otherwise" : got.error());
+      }
+    }
+  };
+  std::vector<std::string> wrong_a, wrong_b;
+  {
+    std::jthread a([&] { reads(wrong_a); });
+    std::jthread b([&] { reads(wrong_b); });
+  }
+  EXPECT_TRUE(wrong_a.empty()) << wrong_a.size() << " reads went wrong, the first: " << wrong_a.front();
+  EXPECT_TRUE(wrong_b.empty()) << wrong_b.size() << " reads went wrong, the first: " << wrong_b.front();
+}
+
 TEST(Zip, OpensFiles) {
   pelnor::testing::TempDir dir;
   const auto path = dir.path() / "a.zip";
