@@ -186,13 +186,16 @@ std::optional<EndRecord> end_record_at(std::uint64_t size, const ByteReader& rea
 
 // Whether an end record's directory stands whole just before it, and the local header of each of
 // its entries names it and gives its checksum and packed size as the directory does (unless it
-// leaves them to a descriptor after the data).
-bool directory_stands(const EndRecord& r, const ByteReader& read) {
-  if (r.directory_at > r.at || r.at - r.directory_at != r.directory_size) return false;
+// leaves them to a descriptor after the data); with `shift`, whether all of that stands `shift`
+// bytes further on than the record says, as an archive's does when other bytes were put before it.
+bool directory_stands(const EndRecord& r, const ByteReader& read, std::uint64_t shift = 0) {
+  if (r.directory_at > r.at || shift > r.at - r.directory_at || r.at - r.directory_at - shift != r.directory_size) {
+    return false;
+  }
   if (r.count == 0) return r.directory_size == 0;
   if (r.directory_size > (64ull << 20)) return false;
   std::string cd;
-  if (!read(r.directory_at, static_cast<std::size_t>(r.directory_size), cd)) return false;
+  if (!read(r.directory_at + shift, static_cast<std::size_t>(r.directory_size), cd)) return false;
   std::size_t at = 0;
   std::string local;
   for (std::uint64_t i = 0; i < r.count; ++i) {
@@ -202,7 +205,7 @@ bool directory_stands(const EndRecord& r, const ByteReader& read) {
     const std::string_view name = std::string_view(cd).substr(at + 46, name_len);
     const std::uint64_t offset = le32(cd, at + 42);
     if (offset == 0xFFFFFFFFu || offset >= r.directory_at) return false;
-    if (!read(offset, 30 + name_len, local) || local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0 ||
+    if (!read(offset + shift, 30 + name_len, local) || local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0 ||
         le16(local, 26) != name_len || std::string_view(local).substr(30) != name) {
       return false;
     }
@@ -213,13 +216,22 @@ bool directory_stands(const EndRecord& r, const ByteReader& read) {
   return at == cd.size();
 }
 
+// Whether the archive of the last end record stands whole after other bytes, every offset it
+// gives shifted alike: a second archive appended to a first.
+bool stands_appended(const EndRecord& last, const ByteReader& read) {
+  if (last.directory_size > last.at || last.at - last.directory_size <= last.directory_at) return false;
+  return directory_stands(last, read, last.at - last.directory_size - last.directory_at);
+}
+
 }  // namespace
 
 // Where the archive in a file of `size` bytes ends: the file's end, unless the end record found
 // last (the one the archive library reads) gives a directory that does not stand while an
 // earlier one's does, as when a shorter archive was written over a longer one without cutting
-// the file. The earlier record is looked for in the last 64 MiB.
-std::uint64_t archive_end(std::uint64_t size, const ByteReader& read) {
+// the file. The earlier record is looked for in the last 64 MiB. None when the bytes after that
+// earlier archive are an archive too (its directory standing, shifted, before the last record):
+// other programs read that last archive, so reading the first would edit what they never show.
+std::optional<std::uint64_t> archive_end(std::uint64_t size, const ByteReader& read) {
   if (size < 22) return size;
   const std::uint64_t tail_size = std::min<std::uint64_t>(size, 65557);
   std::string tail;
@@ -240,6 +252,7 @@ std::uint64_t archive_end(std::uint64_t size, const ByteReader& read) {
     for (std::size_t at = block.size() >= 4 ? block.size() - 4 + 1 : 0; at-- > 0;) {
       if (from + at >= end || block.compare(at, 4, std::string_view("PK\x05\x06", 4)) != 0) continue;
       if (const auto earlier = end_record_at(size, read, from + at); earlier && directory_stands(*earlier, read)) {
+        if (stands_appended(*last, read)) return std::nullopt;
         return earlier->end;
       }
     }

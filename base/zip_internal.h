@@ -84,8 +84,9 @@ inline std::int64_t mtime_ns(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
-// Where the archive in a file of `size` bytes read through `read` ends (see zip_archive_end).
-std::uint64_t archive_end(std::uint64_t size, const ByteReader& read);
+// Where the archive in a file of `size` bytes read through `read` ends (see zip_archive_end);
+// none for a file that holds more than one archive.
+std::optional<std::uint64_t> archive_end(std::uint64_t size, const ByteReader& read);
 
 // What every open ends with: the archive's state, its budget for an archive of `size` bytes, and
 // the checks of its entry count, of its names and of its local headers (read through `read`, the

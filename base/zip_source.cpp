@@ -27,6 +27,9 @@ ByteReader reader_of(const ZipSource& source) {
   };
 }
 
+// What a source's archive_end_ holds for a file of more than one archive (no file is that large).
+constexpr std::uint64_t kSeveralArchives = UINT64_MAX - 1;
+
 // The library's reads of a file source's first `end` bytes, by position: each archive keeps its
 // own place, so that archives of one source read on several threads at once, none at another's.
 struct PositionedRead {
@@ -101,10 +104,10 @@ zip_source_t* positioned_source(std::shared_ptr<const ZipSource> source, std::ui
 std::uint64_t zip_archive_end(const ZipSource& source) {
   std::uint64_t end = source.archive_end_.load(std::memory_order_relaxed);
   if (end == UINT64_MAX) {
-    end = zip_detail::archive_end(source.size(), reader_of(source));
+    end = zip_detail::archive_end(source.size(), reader_of(source)).value_or(kSeveralArchives);
     source.archive_end_.store(end, std::memory_order_relaxed);
   }
-  return end;
+  return end == kSeveralArchives ? source.size() : end;
 }
 
 std::shared_ptr<const ZipSource> ZipSource::of_bytes(std::shared_ptr<const std::string> bytes) {
@@ -184,6 +187,8 @@ Result<ZipArchive> ZipArchive::open_source(std::shared_ptr<const ZipSource> sour
   const ByteReader read_source = reader_of(whole);
   // Bytes past the archive's own end (another archive's tail) are left out of what the library reads.
   const std::uint64_t end = zip_archive_end(whole);
+  // A second archive after a first: other programs read the second, this library the first.
+  if (whole.archive_end_.load(std::memory_order_relaxed) == kSeveralArchives) return fail(code_text(ZIP_ER_NOZIP));
   if (source->bytes_) {
     zip_source_t* from = zip_source_buffer_create(source->bytes_->data(), end, 0, &error);
     if (!from) return fail(error_text(&error));

@@ -762,6 +762,63 @@ TEST(Zip, AnEntryNamedOtherwiseInItsLocalHeaderIsRefused) {
   EXPECT_EQ(ZipArchive::open_bytes(zip64).error(), "entry named otherwise in its local header (ppt/c.xml)");
 }
 
+// A file that holds a second whole archive after a first is refused, whatever the sizes (the
+// archive library alone takes the first when both end records lie in its last 64 KiB, and other
+// programs read the last); a shorter archive written over a longer one without cutting the file
+// leaves bytes that are no archive after its end, and is read to that end. Both in memory and
+// in a file.
+TEST(Zip, AFileOfTwoArchivesIsRefusedAndTrailingBytesAreReadPast) {
+  using pelnor::testing::ZipFixtureEntry;
+  const auto archive_of = [](int entries, std::size_t size, std::string_view tag) {
+    std::vector<ZipFixtureEntry> list{{.name = "list.xml", .data = std::string(tag) + std::to_string(entries)}};
+    for (int i = 0; i < entries; ++i) list.push_back({.name = "e" + std::to_string(i), .data = wordy_text(size)});
+    return pelnor::testing::zip_fixture_bytes(list);
+  };
+  const std::string longer = archive_of(14, 4 << 10, "longer"), shorter = archive_of(10, 4 << 10, "shorter");
+  std::string over = longer;
+  over.replace(0, shorter.size(), shorter);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> first_entry;  // none: refused
+    std::uint64_t entries = 0;
+  };
+  const Case cases[] = {
+      {"two small archives", archive_of(2, 100, "a") + archive_of(3, 100, "b"), std::nullopt},
+      {"a second archive past 64 KiB of the first's end", archive_of(2, 100, "a") + archive_of(3, 40 << 10, "b"),
+       std::nullopt},
+      {"a shorter archive over a longer one", over, "shorter10", 11},
+      {"one archive", shorter, "shorter10", 11},
+  };
+  pelnor::testing::TempDir dir;
+  for (const Case& c : cases) {
+    for (const bool in_file : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (in_file ? " in a file" : " in memory"));
+      std::shared_ptr<const base::ZipSource> source;
+      if (in_file) {
+        const auto path = dir.path() / "a.zip";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        auto fd = base::open_regular_file(path);
+        ASSERT_TRUE(fd);
+        source = base::ZipSource::of_file(fd->release()).value();
+      } else {
+        source = base::ZipSource::of_bytes(std::make_shared<const std::string>(c.bytes));
+      }
+      auto archive = ZipArchive::open_source(source);
+      if (!c.first_entry) {
+        ASSERT_FALSE(archive);
+        EXPECT_EQ(archive.error(), "Not a zip archive");
+        EXPECT_EQ(base::zip_archive_end(*source), c.bytes.size());
+        continue;
+      }
+      ASSERT_TRUE(archive) << archive.error();
+      EXPECT_EQ(archive->entry_count(), c.entries);
+      EXPECT_EQ(archive->read("list.xml").value(), *c.first_entry);
+      EXPECT_EQ(base::zip_archive_end(*source), shorter.size());
+    }
+  }
+}
+
 // Archives opened over one file source each read at their own place: two threads reading two
 // of them at once read every entry right.
 TEST(Zip, TwoArchivesOfOneFileReadRightOnTwoThreads) {
