@@ -84,6 +84,10 @@ inline std::int64_t mtime_ns(const struct stat& st) {
   return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
 }
 
+// The archive read-only over a library source of its bytes, whose making failed into `error`
+// when null; the archive owns the source, which is freed when the open fails.
+Result<zip_t*> archive_over(zip_source_t* from, zip_error_t& error);
+
 // Where the archive in a file of `size` bytes read through `read` ends (see zip_archive_end);
 // none for a file that holds more than one archive.
 std::optional<std::uint64_t> archive_end(std::uint64_t size, const ByteReader& read);

@@ -15,6 +15,17 @@ using zip_detail::saturating_add;
 
 void zip_detail::FileClose::operator()(void* file) const { zip_fclose(static_cast<zip_file_t*>(file)); }
 
+Result<zip_t*> zip_detail::archive_over(zip_source_t* from, zip_error_t& error) {
+  if (!from) return fail(error_text(&error));
+  zip_t* archive = zip_open_from_source(from, ZIP_RDONLY, &error);
+  if (!archive) {
+    zip_source_free(from);
+    return fail(error_text(&error));
+  }
+  zip_error_fini(&error);
+  return archive;
+}
+
 ZipArchive::ZipArchive(std::unique_ptr<ArchiveState> state) : state_(std::move(state)) {}
 ZipArchive::ZipArchive(ZipArchive&&) noexcept = default;
 ZipArchive& ZipArchive::operator=(ZipArchive&&) noexcept = default;
@@ -24,13 +35,7 @@ Result<ZipArchive> ZipArchive::open_bytes(std::span<const std::uint8_t> bytes, c
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-  if (!source) return fail(error_text(&error));
-  zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
-  if (!archive) {
-    zip_source_free(source);
-    return fail(error_text(&error));
-  }
-  zip_error_fini(&error);
+  zip_t* archive = BASE_TRY(zip_detail::archive_over(source, error));
   return ZipArchive(BASE_TRY(opened_state(archive, limits, bytes.size(), bytes.size(),
                                           [&](std::uint64_t offset, std::size_t n, std::string& out) {
                                             if (offset > bytes.size() || n > bytes.size() - offset) return false;

@@ -13,7 +13,6 @@ namespace base {
 
 using zip_detail::ByteReader;
 using zip_detail::code_text;
-using zip_detail::error_text;
 using zip_detail::mtime_ns;
 using zip_detail::opened_state;
 
@@ -180,34 +179,17 @@ Status ZipSource::unchanged() const {
 
 Result<ZipArchive> ZipArchive::open_source(std::shared_ptr<const ZipSource> source, const ZipLimits& limits) {
   if (!source) return fail(code_text(ZIP_ER_INVAL));
-  zip_error_t error;
-  zip_error_init(&error);
-  zip_t* archive = nullptr;
   const ZipSource& whole = *source;
   const ByteReader read_source = reader_of(whole);
   // Bytes past the archive's own end (another archive's tail) are left out of what the library reads.
   const std::uint64_t end = zip_archive_end(whole);
   // A second archive after a first: other programs read the second, this library the first.
   if (whole.archive_end_.load(std::memory_order_relaxed) == kSeveralArchives) return fail(code_text(ZIP_ER_NOZIP));
-  if (source->bytes_) {
-    zip_source_t* from = zip_source_buffer_create(source->bytes_->data(), end, 0, &error);
-    if (!from) return fail(error_text(&error));
-    archive = zip_open_from_source(from, ZIP_RDONLY, &error);
-    if (!archive) {
-      zip_source_free(from);
-      return fail(error_text(&error));
-    }
-    zip_error_fini(&error);
-  } else {
-    zip_source_t* from = positioned_source(source, end, &error);
-    if (!from) return fail(error_text(&error));
-    archive = zip_open_from_source(from, ZIP_RDONLY, &error);
-    if (!archive) {
-      zip_source_free(from);
-      return fail(error_text(&error));
-    }
-    zip_error_fini(&error);
-  }
+  zip_error_t error;
+  zip_error_init(&error);
+  zip_source_t* from = source->bytes_ ? zip_source_buffer_create(source->bytes_->data(), end, 0, &error)
+                                      : positioned_source(source, end, &error);
+  zip_t* archive = BASE_TRY(zip_detail::archive_over(from, error));
   auto state = BASE_TRY(opened_state(archive, limits, whole.size(), end, read_source));
   state->source = std::move(source);
   return ZipArchive(std::move(state));
