@@ -99,8 +99,9 @@ struct SourceIdentity;
 class ZipSource {
  public:
   static std::shared_ptr<const ZipSource> of_bytes(std::shared_ptr<const std::string> bytes);
-  // A file opened for reading (see open_regular_file); the source owns the descriptor. The
-  // error is the errno of its fstat.
+  // A file opened for reading (see open_regular_file); the source owns the descriptor, which is
+  // read by position only, so that any number of archives of the source read at once, each at
+  // its own place. The error is the errno of its fstat.
   static std::expected<std::shared_ptr<const ZipSource>, int> of_file(int fd);
   // The same, but a file of at most `whole_below` bytes is read whole in one read and closed: its
   // bytes are the source, which keeps the file's identity (see zip_checked_crc). The error is the
@@ -132,7 +133,8 @@ class ZipSource {
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
   // Where the archive in it ends (zip_archive_end), found once: every opening of the source and
-  // every digest of its directory asks, and finding it reads each entry's local header.
+  // every digest of its directory asks, and finding it reads each entry's local header. A mark
+  // for a file of more than one archive.
   mutable std::atomic<std::uint64_t> archive_end_{UINT64_MAX};
 };
 
@@ -153,7 +155,11 @@ struct ZipEntryPlace {
 // Where the archive in a source ends: the source's size, or, when the directory the last end
 // record gives does not stand (its entries' local headers are not where it says) and an earlier
 // end record's directory does, the end of that record, as when a shorter archive was written
-// over a longer one without cutting the file. open_source reads the archive to that end.
+// over a longer one without cutting the file. open_source reads the archive to that end. When
+// the bytes after that earlier archive are a whole archive too, its every offset shifted alike
+// (a second archive appended to a first), the file holds more than one archive: this gives the
+// source's size, and open_source refuses it ("Not a zip archive", as the archive library
+// refuses such a file when it cannot choose by itself), since other programs read the last.
 std::uint64_t zip_archive_end(const ZipSource& source);
 
 // The CRC-32 of a place's packed bytes as its source holds them now; none when they cannot be read.
@@ -262,7 +268,7 @@ class ZipArchive {
   static Result<ZipArchive> open_bytes(std::span<const std::uint8_t> bytes, const ZipLimits& limits = {});
   static Result<ZipArchive> open_bytes(std::string_view bytes, const ZipLimits& limits = {});
   // Opens the archive over a shared source (errors as open_bytes), so that places() can name
-  // where its entries lie.
+  // where its entries lie. A source of more than one archive is refused (see zip_archive_end).
   static Result<ZipArchive> open_source(std::shared_ptr<const ZipSource> source, const ZipLimits& limits = {});
 
   ZipArchive(ZipArchive&&) noexcept;

@@ -1,11 +1,18 @@
 // Opening archives of many entries: the central directory read, every name checked against the
 // others (as the part names they spell) and every local header against its directory record.
-// 50,000 entries is the most an archive may hold by default.
+// 50,000 entries is the most an archive may hold by default. And the reads of one opening of a
+// file, entry by entry, as a deck's slides are read one at a time.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "base/fs.h"
 #include "base/zip.h"
 
 namespace zip_open_bench {
@@ -33,6 +40,43 @@ void BM_OpenManyEntries(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_OpenManyEntries)->Arg(50'000)->Unit(benchmark::kMillisecond);
+
+// A file of 2,000 slides' markup (deflated, a few KiB each) and as many pictures (stored, 64 KiB
+// that do not pack), opened once; each iteration reads one slide and its picture, in turn.
+void BM_ReadOneSlideOfAFile(benchmark::State& state) {
+  static const std::filesystem::path path = [] {
+    std::vector<std::string> names, data;
+    std::uint32_t seed = 1;
+    for (int i = 1; i <= 2000; ++i) {
+      std::string markup;
+      while (markup.size() < 6000) markup += "<p:sp><a:t>slide " + std::to_string(i) + " revenue</a:t></p:sp>";
+      std::string picture(64 << 10, '\0');
+      for (char& c : picture) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+      names.push_back("ppt/slides/slide" + std::to_string(i) + ".xml");
+      data.push_back(std::move(markup));
+      names.push_back("ppt/media/image" + std::to_string(i) + ".png");
+      data.push_back(std::move(picture));
+    }
+    std::vector<base::ZipWriteEntry> entries;
+    for (std::size_t k = 0; k < names.size(); ++k) entries.push_back({names[k], data[k], k % 2 == 1});
+    const auto bytes = base::zip_write_package(entries).value();
+    const auto file = std::filesystem::temp_directory_path() / ("zip_open_bench_" + std::to_string(::getpid()) + ".zip");
+    const base::UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    (void)base::write_all(out.get(), bytes);
+    std::atexit([] { std::filesystem::remove(path); });
+    return file;
+  }();
+  auto fd = base::open_regular_file(path);
+  auto archive = base::ZipArchive::open_source(base::ZipSource::of_file(fd->release()).value()).value();
+  std::uint64_t slide = 0;
+  for (auto _ : state) {
+    archive.restart_inflated_count();
+    benchmark::DoNotOptimize(archive.read(2 * slide).value().size());
+    benchmark::DoNotOptimize(archive.read(2 * slide + 1).value().size());
+    slide = (slide + 1) % 2000;
+  }
+}
+BENCHMARK(BM_ReadOneSlideOfAFile)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace zip_open_bench

@@ -762,6 +762,102 @@ TEST(Zip, AnEntryNamedOtherwiseInItsLocalHeaderIsRefused) {
   EXPECT_EQ(ZipArchive::open_bytes(zip64).error(), "entry named otherwise in its local header (ppt/c.xml)");
 }
 
+// A file that holds a second whole archive after a first is refused, whatever the sizes (the
+// archive library alone takes the first when both end records lie in its last 64 KiB, and other
+// programs read the last); a shorter archive written over a longer one without cutting the file
+// leaves bytes that are no archive after its end, and is read to that end. Both in memory and
+// in a file.
+TEST(Zip, AFileOfTwoArchivesIsRefusedAndTrailingBytesAreReadPast) {
+  using pelnor::testing::ZipFixtureEntry;
+  const auto archive_of = [](int entries, std::size_t size, std::string_view tag) {
+    std::vector<ZipFixtureEntry> list{{.name = "list.xml", .data = std::string(tag) + std::to_string(entries)}};
+    for (int i = 0; i < entries; ++i) list.push_back({.name = "e" + std::to_string(i), .data = wordy_text(size)});
+    return pelnor::testing::zip_fixture_bytes(list);
+  };
+  const std::string longer = archive_of(14, 4 << 10, "longer"), shorter = archive_of(10, 4 << 10, "shorter");
+  std::string over = longer;
+  over.replace(0, shorter.size(), shorter);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::optional<std::string> first_entry;  // none: refused
+    std::uint64_t entries = 0;
+  };
+  const Case cases[] = {
+      {"two small archives", archive_of(2, 100, "a") + archive_of(3, 100, "b"), std::nullopt},
+      {"a second archive past 64 KiB of the first's end", archive_of(2, 100, "a") + archive_of(3, 40 << 10, "b"),
+       std::nullopt},
+      {"a shorter archive over a longer one", over, "shorter10", 11},
+      {"one archive", shorter, "shorter10", 11},
+  };
+  pelnor::testing::TempDir dir;
+  for (const Case& c : cases) {
+    for (const bool in_file : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (in_file ? " in a file" : " in memory"));
+      std::shared_ptr<const base::ZipSource> source;
+      if (in_file) {
+        const auto path = dir.path() / "a.zip";
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << c.bytes;
+        auto fd = base::open_regular_file(path);
+        ASSERT_TRUE(fd);
+        source = base::ZipSource::of_file(fd->release()).value();
+      } else {
+        source = base::ZipSource::of_bytes(std::make_shared<const std::string>(c.bytes));
+      }
+      auto archive = ZipArchive::open_source(source);
+      if (!c.first_entry) {
+        ASSERT_FALSE(archive);
+        EXPECT_EQ(archive.error(), "Not a zip archive");
+        EXPECT_EQ(base::zip_archive_end(*source), c.bytes.size());
+        continue;
+      }
+      ASSERT_TRUE(archive) << archive.error();
+      EXPECT_EQ(archive->entry_count(), c.entries);
+      EXPECT_EQ(archive->read("list.xml").value(), *c.first_entry);
+      EXPECT_EQ(base::zip_archive_end(*source), shorter.size());
+    }
+  }
+}
+
+// Archives opened over one file source each read at their own place: two threads reading two
+// of them at once read every entry right.
+TEST(Zip, TwoArchivesOfOneFileReadRightOnTwoThreads) {
+  pelnor::testing::TempDir dir;
+  const auto path = dir.path() / "a.zip";
+  using pelnor::testing::ZipFixtureEntry;
+  std::vector<std::string> data;
+  std::vector<ZipFixtureEntry> entries;
+  for (int i = 0; i < 24; ++i) data.push_back(wordy_text(96 << 10) + std::to_string(i));
+  for (int i = 0; i < 24; ++i) {
+    entries.push_back({.name = "e" + std::to_string(i), .data = data[i], .deflate = i % 2 == 0});
+  }
+  std::ofstream(path, std::ios::binary) << pelnor::testing::zip_fixture_bytes(entries);
+  auto fd = base::open_regular_file(path);
+  ASSERT_TRUE(fd);
+  const auto source = base::ZipSource::of_file(fd->release());
+  ASSERT_TRUE(source);
+  const auto reads = [&](std::vector<std::string>& wrong) {
+    for (int round = 0; round < 20; ++round) {
+      auto archive = ZipArchive::open_source(*source);
+      if (!archive) {
+        wrong.push_back(archive.error());
+        continue;
+      }
+      for (std::uint64_t i = 0; i < archive->entry_count(); ++i) {
+        auto got = archive->read(i);
+        if (!got || *got != data[i]) wrong.push_back(got ? "e" + std::to_string(i) + " read otherwise" : got.error());
+      }
+    }
+  };
+  std::vector<std::string> wrong_a, wrong_b;
+  {
+    std::jthread a([&] { reads(wrong_a); });
+    std::jthread b([&] { reads(wrong_b); });
+  }
+  EXPECT_TRUE(wrong_a.empty()) << wrong_a.size() << " reads went wrong, the first: " << wrong_a.front();
+  EXPECT_TRUE(wrong_b.empty()) << wrong_b.size() << " reads went wrong, the first: " << wrong_b.front();
+}
+
 TEST(Zip, OpensFiles) {
   pelnor::testing::TempDir dir;
   const auto path = dir.path() / "a.zip";

@@ -1,0 +1,279 @@
+// The checks an archive passes when it opens (its entry count, its names, its local headers), and
+// where the archive in a file ends.
+#include <algorithm>
+#include <deque>
+#include <unordered_set>
+
+#include <fmt/format.h>
+
+#include "base/text.h"
+#include "base/zip_internal.h"
+
+namespace base::zip_detail {
+
+namespace {
+
+void set_budget(ArchiveState& state, std::uint64_t size) {
+  state.size = size;
+  state.budget = std::min(state.limits.max_inflated, saturating_add(size, state.limits.inflate_allowance));
+}
+
+Status checked_count(const ArchiveState& state) {
+  const zip_int64_t count = zip_get_num_entries(state.archive, 0);
+  if (count < 0 || static_cast<std::uint64_t>(count) > state.limits.max_entries) {
+    return fail(fmt::format("too many entries ({})", count));
+  }
+  return {};
+}
+
+// The part name an entry's name spells, when it differs from the name apart from ASCII case:
+// '\\' read as '/', no leading '/', "." segments dropped and ".." segments applied.
+std::optional<std::string> spelled_name(std::string_view name) {
+  const bool plain = name.find('\\') == std::string_view::npos && !name.starts_with('/') &&
+                     !name.starts_with("./") && !name.starts_with("../") && name.find("/.") == std::string_view::npos &&
+                     name.find("//") == std::string_view::npos;
+  if (plain) return std::nullopt;
+  std::vector<std::string_view> segments;
+  std::string slashed(name);
+  std::ranges::replace(slashed, '\\', '/');
+  std::string_view rest = slashed;
+  while (!rest.empty()) {
+    const std::size_t cut = rest.find('/');
+    const std::string_view segment = rest.substr(0, cut);
+    rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+    if (segment.empty() || segment == ".") continue;
+    if (segment == "..") {
+      if (!segments.empty()) segments.pop_back();
+      continue;
+    }
+    segments.push_back(segment);
+  }
+  std::string out;
+  for (const std::string_view segment : segments) {
+    if (!out.empty()) out += '/';
+    out += segment;
+  }
+  return out;
+}
+
+struct CaselessHash {
+  std::size_t operator()(std::string_view s) const {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : s) h = (h ^ static_cast<unsigned char>(ascii_lower(c))) * 1099511628211ull;
+    return static_cast<std::size_t>(h);
+  }
+};
+struct CaselessEqual {
+  bool operator()(std::string_view a, std::string_view b) const { return equals_ignore_ascii_case(a, b); }
+};
+
+// Two entries of one part name make readers disagree: the archive library finds the first,
+// other programs take the last. Names compare as the part names they spell (see spelled_name),
+// ignoring ASCII case. Directory entries name no part and are left alone. The names the
+// library hands out stay put while the archive is open, so only a spelled name is copied.
+Status checked_names(const ArchiveState& state) {
+  const zip_int64_t count = zip_get_num_entries(state.archive, 0);
+  const zip_flags_t flags = state.limits.strict_names ? ZIP_FL_ENC_STRICT : 0;
+  std::unordered_set<std::string_view, CaselessHash, CaselessEqual> seen;
+  seen.reserve(static_cast<std::size_t>(std::max<zip_int64_t>(count, 0)));
+  std::deque<std::string> spelled;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    const char* raw = zip_get_name(state.archive, static_cast<zip_uint64_t>(i), flags);
+    if (!raw) continue;
+    std::string_view name(raw);
+    if (name.empty() || name.ends_with('/') || name.ends_with('\\')) continue;
+    std::string_view key = name;
+    if (auto other = spelled_name(name)) key = spelled.emplace_back(std::move(*other));
+    if (!seen.insert(key).second) return fail(fmt::format("duplicate entry ({})", name));
+  }
+  return {};
+}
+
+// An entry whose local header names another file than its central directory record: the
+// archive library reads by the central directory, other programs by the local headers (or
+// refuse the archive). Only a disagreement seen is refused; a central directory this walk
+// cannot follow (prefixed data, damage the library copes with) is left to the library. One
+// pass over the central directory and one small read per entry.
+// The walk also notes where each entry's packed bytes begin (into `state.data_offsets`, left
+// empty when the walk cannot follow the directory).
+Status checked_local_names(ArchiveState& state, std::uint64_t size, const ByteReader& read) {
+  const zip_int64_t count = zip_get_num_entries(state.archive, 0);
+  if (count <= 0 || size < 22) return {};
+  // The end record: its signature in the last 64 KiB + 22 bytes.
+  const std::uint64_t tail_size = std::min<std::uint64_t>(size, 65557);
+  std::string tail;
+  if (!read(size - tail_size, static_cast<std::size_t>(tail_size), tail)) return {};
+  const std::size_t eocd = tail.rfind(std::string_view("PK\x05\x06", 4));
+  if (eocd == std::string::npos || eocd + 22 > tail.size()) return {};
+  std::uint64_t cd_offset = le32(tail, eocd + 16);
+  std::uint64_t cd_size = le32(tail, eocd + 12);
+  if (cd_offset == 0xFFFFFFFFu || cd_size == 0xFFFFFFFFu || le16(tail, eocd + 10) == 0xFFFF) {
+    if (eocd < 20 || tail.compare(eocd - 20, 4, std::string_view("PK\x06\x07", 4)) != 0) return {};
+    std::string record;
+    if (!read(le64(tail, eocd - 20 + 8), 56, record) || record.compare(0, 4, std::string_view("PK\x06\x06", 4)) != 0) return {};
+    cd_size = le64(record, 40);
+    cd_offset = le64(record, 48);
+  }
+  if (cd_offset > size || cd_size > size - cd_offset) return {};
+  std::string cd;
+  if (!read(cd_offset, static_cast<std::size_t>(cd_size), cd)) return {};
+  std::size_t at = 0;
+  std::string local;
+  std::vector<std::uint64_t> offsets;
+  offsets.reserve(static_cast<std::size_t>(count));
+  for (zip_int64_t i = 0; i < count; ++i) {
+    if (at + 46 > cd.size() || cd.compare(at, 4, std::string_view("PK\x01\x02", 4)) != 0) return {};
+    const std::size_t name_len = le16(cd, at + 28), extra_len = le16(cd, at + 30), comment_len = le16(cd, at + 32);
+    if (at + 46 + name_len + extra_len + comment_len > cd.size()) return {};
+    const std::string_view name = std::string_view(cd).substr(at + 46, name_len);
+    std::uint64_t offset = le32(cd, at + 42);
+    if (offset == 0xFFFFFFFFu) {
+      // The ZIP64 field holds, in order, the sizes that are 0xFFFFFFFF here and then the offset.
+      const std::string_view extra = std::string_view(cd).substr(at + 46 + name_len, extra_len);
+      std::size_t skip = (le32(cd, at + 24) == 0xFFFFFFFFu ? 8 : 0) + (le32(cd, at + 20) == 0xFFFFFFFFu ? 8 : 0);
+      bool found = false;
+      for (std::size_t e = 0; e + 4 <= extra.size();) {
+        const std::size_t len = le16(extra, e + 2);
+        if (le16(extra, e) == 0x0001 && skip + 8 <= len && e + 4 + len <= extra.size()) {
+          offset = le64(extra, e + 4 + skip);
+          found = true;
+          break;
+        }
+        e += 4 + len;
+      }
+      if (!found) return {};
+    }
+    // The header and the name it should give, in one read (a header that names another, shorter
+    // name may end the archive early: it is read again alone).
+    if ((!read(offset, 30 + name_len, local) && !read(offset, 30, local)) ||
+        local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0) {
+      return {};
+    }
+    const std::size_t local_len = le16(local, 26), local_extra = le16(local, 28);
+    offsets.push_back(offset + 30 + local_len + local_extra);
+    if (local_len != name_len || local.size() != 30 + name_len || std::string_view(local).substr(30) != name) {
+      const char* decoded = zip_get_name(state.archive, static_cast<zip_uint64_t>(i),
+                                         state.limits.strict_names ? ZIP_FL_ENC_STRICT : 0);
+      return fail(fmt::format("entry named otherwise in its local header ({})", decoded ? std::string_view(decoded) : name));
+    }
+    at += 46 + name_len + extra_len + comment_len;
+  }
+  state.data_offsets = std::move(offsets);
+  return {};
+}
+
+// An end record of the central directory found in a file, with what it says of the directory.
+struct EndRecord {
+  std::uint64_t at = 0;           // of its signature
+  std::uint64_t end = 0;          // past it and its comment
+  std::uint64_t count = 0;
+  std::uint64_t directory_at = 0;
+  std::uint64_t directory_size = 0;
+};
+
+// The plain (not ZIP64) end record at `at` of a file of `size` bytes, when its fields fit the file.
+std::optional<EndRecord> end_record_at(std::uint64_t size, const ByteReader& read, std::uint64_t at) {
+  std::string record;
+  if (at > size || size - at < 22 || !read(at, 22, record) || record.compare(0, 4, std::string_view("PK\x05\x06", 4)) != 0) {
+    return std::nullopt;
+  }
+  EndRecord r{at, at + 22 + le16(record, 20), le16(record, 10), le32(record, 16), le32(record, 12)};
+  if (r.end > size || r.count == 0xFFFF || r.directory_at == 0xFFFFFFFFu || r.directory_size == 0xFFFFFFFFu) {
+    return std::nullopt;
+  }
+  return r;
+}
+
+// Whether an end record's directory stands whole just before it, and the local header of each of
+// its entries names it and gives its checksum and packed size as the directory does (unless it
+// leaves them to a descriptor after the data); with `shift`, whether all of that stands `shift`
+// bytes further on than the record says, as an archive's does when other bytes were put before it.
+bool directory_stands(const EndRecord& r, const ByteReader& read, std::uint64_t shift = 0) {
+  if (r.directory_at > r.at || shift > r.at - r.directory_at || r.at - r.directory_at - shift != r.directory_size) {
+    return false;
+  }
+  if (r.count == 0) return r.directory_size == 0;
+  if (r.directory_size > (64ull << 20)) return false;
+  std::string cd;
+  if (!read(r.directory_at + shift, static_cast<std::size_t>(r.directory_size), cd)) return false;
+  std::size_t at = 0;
+  std::string local;
+  for (std::uint64_t i = 0; i < r.count; ++i) {
+    if (at + 46 > cd.size() || cd.compare(at, 4, std::string_view("PK\x01\x02", 4)) != 0) return false;
+    const std::size_t name_len = le16(cd, at + 28), extra_len = le16(cd, at + 30), comment_len = le16(cd, at + 32);
+    if (at + 46 + name_len + extra_len + comment_len > cd.size()) return false;
+    const std::string_view name = std::string_view(cd).substr(at + 46, name_len);
+    const std::uint64_t offset = le32(cd, at + 42);
+    if (offset == 0xFFFFFFFFu || offset >= r.directory_at) return false;
+    if (!read(offset + shift, 30 + name_len, local) || local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0 ||
+        le16(local, 26) != name_len || std::string_view(local).substr(30) != name) {
+      return false;
+    }
+    const bool described_after = (le16(local, 6) & 0x0008) != 0;
+    if (!described_after && (le32(local, 14) != le32(cd, at + 16) || le32(local, 18) != le32(cd, at + 20))) return false;
+    at += 46 + name_len + extra_len + comment_len;
+  }
+  return at == cd.size();
+}
+
+// Whether the archive of the last end record stands whole after other bytes, every offset it
+// gives shifted alike: a second archive appended to a first.
+bool stands_appended(const EndRecord& last, const ByteReader& read) {
+  if (last.directory_size > last.at || last.at - last.directory_size <= last.directory_at) return false;
+  return directory_stands(last, read, last.at - last.directory_size - last.directory_at);
+}
+
+}  // namespace
+
+// Where the archive in a file of `size` bytes ends: the file's end, unless the end record found
+// last (the one the archive library reads) gives a directory that does not stand while an
+// earlier one's does, as when a shorter archive was written over a longer one without cutting
+// the file. The earlier record is looked for in the last 64 MiB. None when the bytes after that
+// earlier archive are an archive too (its directory standing, shifted, before the last record):
+// other programs read that last archive, so reading the first would edit what they never show.
+std::optional<std::uint64_t> archive_end(std::uint64_t size, const ByteReader& read) {
+  if (size < 22) return size;
+  const std::uint64_t tail_size = std::min<std::uint64_t>(size, 65557);
+  std::string tail;
+  if (!read(size - tail_size, static_cast<std::size_t>(tail_size), tail)) return size;
+  const std::size_t last_at = tail.rfind(std::string_view("PK\x05\x06", 4));
+  if (last_at == std::string::npos) return size;
+  const auto last = end_record_at(size, read, size - tail_size + last_at);
+  // A ZIP64 record, or one that stands: the archive library's reading holds.
+  if (!last || directory_stands(*last, read)) return size;
+  constexpr std::uint64_t kBlock = 1 << 20;
+  const std::uint64_t lowest = size > (64ull << 20) ? size - (64ull << 20) : 0;
+  std::string block;
+  for (std::uint64_t end = last->at; end > lowest;) {
+    const std::uint64_t from = end > lowest + kBlock ? end - kBlock : lowest;
+    // The block reaches 3 bytes past `end` so that a signature across blocks is found.
+    const std::uint64_t to = std::min(size, end + 3);
+    if (!read(from, static_cast<std::size_t>(to - from), block)) return size;
+    for (std::size_t at = block.size() >= 4 ? block.size() - 4 + 1 : 0; at-- > 0;) {
+      if (from + at >= end || block.compare(at, 4, std::string_view("PK\x05\x06", 4)) != 0) continue;
+      if (const auto earlier = end_record_at(size, read, from + at); earlier && directory_stands(*earlier, read)) {
+        if (stands_appended(*last, read)) return std::nullopt;
+        return earlier->end;
+      }
+    }
+    end = from;
+  }
+  return size;
+}
+
+// What every open ends with: the archive's state, its budget for an archive of `size` bytes, and
+// the checks of its entry count, of its names and of its local headers (read through `read`, the
+// archive ending at `end`). The state discards the archive if a check fails.
+Result<std::unique_ptr<ArchiveState>> opened_state(zip_t* archive, const ZipLimits& limits, std::uint64_t size,
+                                                   std::uint64_t end, const ByteReader& read) {
+  auto state = std::make_unique<ArchiveState>();
+  state->archive = archive;
+  state->limits = limits;
+  set_budget(*state, size);
+  BASE_TRY_VOID(checked_count(*state));
+  BASE_TRY_VOID(checked_names(*state));
+  BASE_TRY_VOID(checked_local_names(*state, end, read));
+  return state;
+}
+
+}  // namespace base::zip_detail
