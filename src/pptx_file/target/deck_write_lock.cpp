@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <thread>
 
 namespace pelnor::pptx_file::target {
 
@@ -21,10 +20,11 @@ bool still_at(int fd, const std::filesystem::path& path) {
 
 }  // namespace
 
-std::optional<base::UniqueFd> deck_write_lock_take(const std::filesystem::path& deck, std::chrono::milliseconds wait,
+std::optional<base::UniqueFd> deck_write_lock_take(base::Clock& clock, const std::filesystem::path& deck,
+                                                   std::chrono::milliseconds wait,
                                                    const std::function<bool()>& give_up) {
   using namespace std::chrono_literals;
-  const auto until = std::chrono::steady_clock::now() + wait;
+  const auto until = clock.now() + wait;
   for (;;) {
     // Read-only: a lock needs no right to write the deck, and the deck is never changed in place.
     auto opened = base::open_regular_file(deck);
@@ -38,8 +38,8 @@ std::optional<base::UniqueFd> deck_write_lock_take(const std::filesystem::path& 
     }
     if (errno != EWOULDBLOCK && errno != EINTR) return base::UniqueFd();
     fd.reset();
-    if (give_up() || std::chrono::steady_clock::now() >= until) return std::nullopt;
-    std::this_thread::sleep_for(10ms);
+    if (give_up() || clock.now() >= until) return std::nullopt;
+    clock.sleep_for(10ms);
   }
 }
 

@@ -13,16 +13,18 @@
 #include <functional>
 #include <optional>
 
+#include "base/clock.h"
 #include "base/fs.h"
 
 namespace pelnor::pptx_file::target {
 
-// Takes the write lock on `deck`, trying every few milliseconds for at most `wait` while
+// Takes the write lock on `deck`, trying every few milliseconds of `clock` for at most `wait` while
 // `give_up` says no. Gives the locked descriptor (the lock goes with it), or an empty one where
 // the deck cannot be opened or its file system has no such locks (nothing to hold then: the
 // write goes on and its looks at the deck decide). Nothing when the wait ran out or was given
 // up: another writer holds the deck.
-std::optional<base::UniqueFd> deck_write_lock_take(const std::filesystem::path& deck, std::chrono::milliseconds wait,
+std::optional<base::UniqueFd> deck_write_lock_take(base::Clock& clock, const std::filesystem::path& deck,
+                                                   std::chrono::milliseconds wait,
                                                    const std::function<bool()>& give_up);
 
 }  // namespace pelnor::pptx_file::target

@@ -617,7 +617,8 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
       const WriteOutcome called_off{off.status, off.message};
       // Another Hub writing this deck is waited for; once it is done, the look below sees its write.
       const std::optional<base::UniqueFd> deck_lock =
-          deck_write_lock_take(deck_path, kDeckLockWait, [&calls] { return calls.called_off(); });
+          deck_write_lock_take(app::hub_runtime().clock(), deck_path, kDeckLockWait,
+                               [&calls] { return calls.called_off(); });
       if (!deck_lock) {
         if (calls.called_off()) return called_off;
         return {409, base::path_text(deck_path) + " is being written by another program; nothing was written. Call again."};
