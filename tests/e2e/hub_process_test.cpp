@@ -93,6 +93,23 @@ class HubProcess : public ::testing::Test {
     return shown ? panel : Json(nullptr);
   }
 
+  // Evaluation mode in `home` with the trying-out session: deck writes need one, and the Hub asks
+  // nobody about it.
+  static Env try_out_env(const fs::path& home) {
+    Env env = e2e::eval_env(home);
+    env["HALVESTROM_URL"] = "http://127.0.0.1:9";
+    env["HALVESTROM_SESSION_TOKEN"] = "try-out";
+    return env;
+  }
+  // A commit that adds a text box to the deck's first slide.
+  static std::string text_box_commit(const fs::path& deck, std::string_view text) {
+    return Json{{"file_path", deck.string()},
+                {"slide_edits", Json::array({Json{{"slide", 1},
+                                                  {"ops", Json::array({Json{{"op", "add_text_box"},
+                                                                            {"text", std::string(text)}}})}}})}}
+        .dump();
+  }
+
   // decks/deck.pptx in the test's home, holding `bytes`.
   fs::path deck_in_home(const std::string& bytes) const {
     const fs::path deck = home_.path() / "decks" / "deck.pptx";
@@ -228,18 +245,12 @@ TEST_F(HubProcess, SighupDuringADeckWriteLetsTheWriteFinishAndEndsTheHubWithZero
   // (A Hub started from a terminal gets SIGHUP when the terminal closes.)
   const fs::path deck = deck_in_home(large_deck(64u << 20));
   const fs::path decks = deck.parent_path();
-  // The session of the trying-out set-up: deck writes need one, and the Hub asks nobody about it.
-  Env env = eval_env();
-  env["HALVESTROM_URL"] = "http://127.0.0.1:9";
-  env["HALVESTROM_SESSION_TOKEN"] = "try-out";
+  Env env = try_out_env(home_.path());
   std::optional<e2e::HubRun> hub;
   const auto api = e2e::start_hub(hub, env, home_.path(), logs_.path() / "err.txt");
   ASSERT_TRUE(api) << read_bytes(logs_.path() / "err.txt");
-  const Json body{{"file_path", deck.string()},
-                  {"slide_edits", Json::array({Json{{"slide", 1},
-                                                    {"ops", Json::array({Json{{"op", "add_text_box"},
-                                                                              {"text", "Written whole"}}})}}})}};
-  auto commit = std::async(std::launch::async, [&] { return api->call_when_ready("POST", "/mcp/file/commit", body.dump()); });
+  const std::string body = text_box_commit(deck, "Written whole");
+  auto commit = std::async(std::launch::async, [&] { return api->call_when_ready("POST", "/mcp/file/commit", body); });
   // The write is under way once its temporary is beside the deck.
   if (!eventually([&] { return !temporaries_in(decks).empty(); }, 30s)) {
     const e2e::HttpAnswer answer = commit.get();
@@ -266,21 +277,11 @@ struct StopCase {
 
 class HubStopDuringCommit : public HubProcess, public ::testing::WithParamInterface<StopCase> {
  protected:
-  // Evaluation mode with the trying-out session (deck writes need one), each commit's write held
-  // `hold` so that what the test does lands provably in the middle of it.
+  // ... each commit's write held `hold` so that what the test does lands provably in the middle of it.
   Env held_env(std::chrono::milliseconds hold) const {
-    Env env = eval_env();
-    env["HALVESTROM_URL"] = "http://127.0.0.1:9";
-    env["HALVESTROM_SESSION_TOKEN"] = "try-out";
+    Env env = try_out_env(home_.path());
     env["HALVESTROM_TEST_COMMIT_HOLD_MS"] = std::to_string(hold.count());
     return env;
-  }
-  static std::string text_box_commit(const fs::path& deck, std::string_view text) {
-    return Json{{"file_path", deck.string()},
-                {"slide_edits", Json::array({Json{{"slide", 1},
-                                                  {"ops", Json::array({Json{{"op", "add_text_box"},
-                                                                            {"text", std::string(text)}}})}}})}}
-        .dump();
   }
   static std::string slide_xml(const fs::path& deck) {
     for (const auto& [name, bytes] : testing::zip_fixture_entries(read_bytes(deck))) {
@@ -562,15 +563,9 @@ TEST_F(HubProcess, AStartRemovesTheTemporaryOfACommitKilledWhileItWrote) {
   const fs::path decks = deck.parent_path();
   const fs::path foreign = decks / ".deck.pptx.halvestrom-0b8f2c1e-5d4a-4c3b-9a2f-1e0d9c8b7a65.tmp";
   testing::write_bytes(foreign, "another program's write under way");
-  Env env = eval_env();
-  env["HALVESTROM_URL"] = "http://127.0.0.1:9";
-  env["HALVESTROM_SESSION_TOKEN"] = "try-out";
+  Env env = try_out_env(home_.path());
   const fs::path err = logs_.path() / "err.txt";
-  const std::string body = Json{{"file_path", deck.string()},
-                                {"slide_edits", Json::array({Json{{"slide", 1},
-                                                                  {"ops", Json::array({Json{{"op", "add_text_box"},
-                                                                                            {"text", "Killed"}}})}}})}}
-                               .dump();
+  const std::string body = text_box_commit(deck, "Killed");
   const auto ours = [&] {
     std::vector<std::string> found = temporaries_in(decks);
     std::erase(found, foreign.filename().string());
@@ -613,20 +608,12 @@ TEST_F(HubProcess, TwoHubsUpdatingOneDeckAtOnceKeepBothEditsOrAnswerOneConflict)
   std::optional<e2e::LocalApi> apis[2];
   const fs::path homes[2] = {home_.path(), other_home.path()};
   for (int i = 0; i < 2; ++i) {
-    Env env = e2e::eval_env(homes[i]);
-    env["HALVESTROM_URL"] = "http://127.0.0.1:9";
-    env["HALVESTROM_SESSION_TOKEN"] = "try-out";
+    Env env = try_out_env(homes[i]);
     env["HALVESTROM_TEST_COMMIT_HOLD_MS"] = "1000";
     apis[i] = e2e::start_hub(hubs[i], env, homes[i], logs_.path() / ("err-" + std::to_string(i) + ".txt"));
     ASSERT_TRUE(apis[i]) << read_bytes(logs_.path() / ("err-" + std::to_string(i) + ".txt"));
   }
-  const auto body = [&](std::string_view text) {
-    return Json{{"file_path", deck.string()},
-                {"slide_edits", Json::array({Json{{"slide", 1},
-                                                  {"ops", Json::array({Json{{"op", "add_text_box"},
-                                                                            {"text", std::string(text)}}})}}})}}
-        .dump();
-  };
+  const auto body = [&](std::string_view text) { return text_box_commit(deck, text); };
   const std::string texts[2] = {"Edit of the first Hub", "Edit of the second Hub"};
   std::future<e2e::HttpAnswer> commits[2];
   for (int i = 0; i < 2; ++i) {
@@ -679,18 +666,12 @@ TEST_F(HubProcess, ATemporaryTheFolderKeptIsRemovedOnceTheFolderLetsItGo) {
     fs::path folder;
     ~Unlocked() { set_append_only(folder, false); }
   } unlocked{decks};
-  Env env = eval_env();
-  env["HALVESTROM_URL"] = "http://127.0.0.1:9";
-  env["HALVESTROM_SESSION_TOKEN"] = "try-out";
+  Env env = try_out_env(home_.path());
   const fs::path err = logs_.path() / "err.txt";
   std::optional<e2e::HubRun> hub;
   const auto api = e2e::start_hub(hub, env, home_.path(), err);
   ASSERT_TRUE(api) << read_bytes(err);
-  const std::string body = Json{{"file_path", deck.string()},
-                                {"slide_edits", Json::array({Json{{"slide", 1},
-                                                                  {"ops", Json::array({Json{{"op", "add_text_box"},
-                                                                                            {"text", "Refused"}}})}}})}}
-                               .dump();
+  const std::string body = text_box_commit(deck, "Refused");
   const e2e::HttpAnswer answer = api->call_when_ready("POST", "/mcp/file/commit", body);
   EXPECT_GE(answer.status, 400) << answer.body;
   EXPECT_NE(answer.body.find("nothing was written"), std::string::npos) << answer.body;
@@ -714,15 +695,9 @@ TEST_F(HubProcess, ATemporaryTheStartCouldNotRemoveIsTriedAgainWhileTheHubRuns) 
     fs::path folder;
     ~Unlocked() { set_append_only(folder, false); }
   } unlocked{decks};
-  Env env = eval_env();
-  env["HALVESTROM_URL"] = "http://127.0.0.1:9";
-  env["HALVESTROM_SESSION_TOKEN"] = "try-out";
+  Env env = try_out_env(home_.path());
   const fs::path err = logs_.path() / "err.txt";
-  const std::string body = Json{{"file_path", deck.string()},
-                                {"slide_edits", Json::array({Json{{"slide", 1},
-                                                                  {"ops", Json::array({Json{{"op", "add_text_box"},
-                                                                                            {"text", "Killed"}}})}}})}}
-                               .dump();
+  const std::string body = text_box_commit(deck, "Killed");
   std::vector<std::string> left;
   for (int attempt = 0; attempt < 3 && left.empty(); ++attempt) {
     std::optional<e2e::HubRun> hub;
