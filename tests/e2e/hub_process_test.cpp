@@ -655,6 +655,12 @@ bool set_append_only(const fs::path& folder, bool on) {
   return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
 }
 
+// Gives a folder that a test made append-only its rights back, however the test ends.
+struct AppendOnlyUndone {
+  fs::path folder;
+  ~AppendOnlyUndone() { set_append_only(folder, false); }
+};
+
 // A write whose folder refuses both its rename and the removal of its temporary fails and leaves
 // the temporary; once the folder lets files go again, the Hub takes it back while it runs.
 TEST_F(HubProcess, ATemporaryTheFolderKeptIsRemovedOnceTheFolderLetsItGo) {
@@ -662,10 +668,7 @@ TEST_F(HubProcess, ATemporaryTheFolderKeptIsRemovedOnceTheFolderLetsItGo) {
   const fs::path deck = deck_in_home(old);
   const fs::path decks = deck.parent_path();
   if (!set_append_only(decks, true)) GTEST_SKIP() << "no append-only folders here (file system or rights)";
-  struct Unlocked {
-    fs::path folder;
-    ~Unlocked() { set_append_only(folder, false); }
-  } unlocked{decks};
+  const AppendOnlyUndone unlocked{decks};
   Env env = try_out_env(home_.path());
   const fs::path err = logs_.path() / "err.txt";
   std::optional<e2e::HubRun> hub;
@@ -691,10 +694,7 @@ TEST_F(HubProcess, ATemporaryTheStartCouldNotRemoveIsTriedAgainWhileTheHubRuns) 
   const fs::path decks = deck.parent_path();
   if (!set_append_only(decks, true)) GTEST_SKIP() << "no append-only folders here (file system or rights)";
   set_append_only(decks, false);
-  struct Unlocked {
-    fs::path folder;
-    ~Unlocked() { set_append_only(folder, false); }
-  } unlocked{decks};
+  const AppendOnlyUndone unlocked{decks};
   Env env = try_out_env(home_.path());
   const fs::path err = logs_.path() / "err.txt";
   const std::string body = text_box_commit(deck, "Killed");
