@@ -248,7 +248,7 @@ TEST(ChartNumberText, AWaterfallTotalIsItsRunningTotalWhateverItsCellHolds) {
     // A cell that holds another number is named, in the reply and by check_chart.
     const std::optional<std::string> note = chart_model_of(d.doc).note;
     const bool differs = std::string(cell) == "0" || std::string(cell) == "500";
-    EXPECT_EQ(note.has_value(), differs) << cell;
+    ASSERT_EQ(note.has_value(), differs) << cell;
     if (differs) {
       EXPECT_NE(note->find(std::string("\"E\" holds ") + cell + ", drawn at 138"), std::string::npos) << *note;
       EXPECT_EQ(chart_check_report(d.doc, d.drawing)["drawnAs"], *note);

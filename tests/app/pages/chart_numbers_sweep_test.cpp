@@ -190,7 +190,13 @@ std::optional<std::string> misreads(const Reading& r, const std::string& text, d
   const Read read = read_text(r, text);
   if (!read.shown) return read.why;
   const double shown = value * r.times;
-  if (*read.shown == 0 && value != 0 && std::fabs(value) > 1e-12) return "reads 0";
+  // A 0 is a value its format hides only where the value is under half a unit of the decimals
+  // shown; anywhere else a 0 is a number drawn wrong.
+  if (*read.shown == 0 && value != 0 && std::fabs(value) > 1e-12) {
+    const bool under_half_unit =
+        r.decimals >= 0 && !r.exponent && std::fabs(shown) < 0.5 * std::pow(10.0, -r.decimals) * (1 + 1e-6);
+    return under_half_unit ? "reads 0" : "reads 0 for " + std::to_string(shown);
+  }
   double slack = 1e-6 * std::fabs(shown) + 1e-12;
   if (r.decimals >= 0) {
     double unit = std::pow(10.0, -r.decimals);
@@ -228,8 +234,8 @@ std::vector<std::string> listed_types() {
 }
 
 // Numbers that read wrong fall in two kinds: a number the page drew as its format does not say
-// (a fault of the page), and a value its format hides (a non-zero value at too few decimals
-// reads 0; ticks read alike), which the page draws as asked and check_chart must name.
+// (a fault of the page), and a value its format hides (a value under half a unit of the decimals
+// shown reads 0; ticks read alike), which the page draws as asked and check_chart must name.
 constexpr std::string_view kHidden[] = {"reads 0", "reads like another tick"};
 bool hidden(const std::string& why) {
   return std::any_of(std::begin(kHidden), std::end(kHidden), [&](std::string_view h) { return why.ends_with(h); });
