@@ -612,12 +612,20 @@ void widen_alike_ticks(const ChartRecord& doc, model::Chart& chart, double width
     axes.push_back({secondary, unit});
   }
   if (axes.empty()) return;
+  // The step depends on the axes and the plot, not on the data labels, which are most of the
+  // cost of a chart of many points: the small drawing goes without them.
+  model::Chart unlabelled = chart;
+  unlabelled.data_labels = false;
+  for (model::ChartSeries& s : unlabelled.series) {
+    s.show_labels = model::kShowLabelsHidden;
+    s.point_labels.clear();
+  }
   constexpr double kScratch = 0.125;
   render::RenderCanvas scratch(static_cast<std::uint32_t>(std::max(1.0, std::ceil(width * kScratch))),
                                static_cast<std::uint32_t>(std::max(1.0, std::ceil(height * kScratch))));
   render::ChartLayout layout;
-  render::render_chart_frame(scratch, default_colors(), chart, render::Affine{kScratch, 0, 0, kScratch, 0, 0}, width,
-                             height, layout);
+  render::render_chart_frame(scratch, default_colors(), unlabelled, render::Affine{kScratch, 0, 0, kScratch, 0, 0},
+                             width, height, layout);
   for (const Axis& a : axes) {
     const auto* drawn = layout.value_axis(a.secondary ? render::ChartAxisId::secondary : render::ChartAxisId::value);
     if (!drawn || drawn->log || drawn->major_unit >= a.unit * (1 - 1e-9)) continue;
