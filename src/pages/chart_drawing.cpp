@@ -613,12 +613,22 @@ void widen_alike_ticks(const ChartRecord& doc, model::Chart& chart, double width
   }
   if (axes.empty()) return;
   // The step depends on the axes and the plot, not on the data labels, which are most of the
-  // cost of a chart of many points: the small drawing goes without them.
+  // cost of a chart of many points: the small drawing goes without them. A plain line's range
+  // is that of its lowest and highest values, so it keeps only those two points of each series.
   model::Chart unlabelled = chart;
   unlabelled.data_labels = false;
   for (model::ChartSeries& s : unlabelled.series) {
     s.show_labels = model::kShowLabelsHidden;
     s.point_labels.clear();
+    if (unlabelled.kind != ck::kLine || !s.trendlines.empty() || s.error_bars) continue;
+    std::optional<std::size_t> low, high;
+    for (std::size_t i = 0; i < s.values.size(); ++i) {
+      if (!s.values[i] || !std::isfinite(*s.values[i])) continue;
+      if (!low || *s.values[i] < *s.values[*low]) low = i;
+      if (!high || *s.values[i] > *s.values[*high]) high = i;
+    }
+    for (std::size_t i = 0; i < s.values.size(); ++i)
+      if (i != low && i != high) s.values[i].reset();
   }
   constexpr double kScratch = 0.125;
   render::RenderCanvas scratch(static_cast<std::uint32_t>(std::max(1.0, std::ceil(width * kScratch))),
