@@ -1046,7 +1046,7 @@ BoxIssueCounts add_box_issues(const render::ChartLayout& layout, const std::vect
       ++counts.clipped;
       Group& g = issues.group({IssueKind::clipped, noun_of(b), {}, Variant::plot_edge}, true);
       if (g.count++ == 0) {
-        g.first = ids[i] + (b.value ? ", standing at " + base::format_f64_shortest_fixed(*b.value) : std::string());
+        g.first = ids[i] + (b.value ? ", standing at " + chart_value_said(*b.value) : std::string());
         g.regions = {ids[i]};
       }
       g.members.push_back(i);
@@ -1137,7 +1137,7 @@ std::size_t add_misread_numbers(const ChartRecord& document, const ModelChart& b
     ++count;
     Group& g = issues.group({IssueKind::misread, noun_of(b), {}, variant}, true);
     if (g.count++ == 0) {
-      g.first = described(b, ids[i]) + " for the value " + base::format_f64_shortest_fixed(value);
+      g.first = described(b, ids[i]) + " for the value " + chart_value_said(value);
       g.regions = {ids[i]};
     }
     g.members.push_back(i);

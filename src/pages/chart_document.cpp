@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cmath>
+#include <set>
 
 #include "base/num.h"
 #include "base/text.h"
@@ -276,23 +278,37 @@ std::vector<std::string> shape_notes(const Json& recipe, const ChartTable& table
   return notes;
 }
 
-// The total columns of a recipe's bridge: its last column (the closing total) and every column
-// whose value is the running total before it (a subtotal), as the recipes lay out their data.
-std::vector<std::size_t> recipe_waterfall_totals(const ChartTable& table) {
+// The words of a name, lower-case, split at anything but letters, digits and "&".
+std::vector<std::string> name_words(std::string_view name) {
+  std::vector<std::string> words(1);
+  for (const char c : base::ascii_lower(name)) {
+    if (std::isalnum(static_cast<unsigned char>(c)) || c == '&' || (c & 0x80)) words.back() += c;
+    else if (!words.back().empty()) words.emplace_back();
+  }
+  if (words.back().empty()) words.pop_back();
+  return words;
+}
+
+// The total columns of a recipe's bridge, as the recipe lays out its data: its last column (the
+// closing total) and the subtotal rows the recipe names (a P&L cascade's "Gross profit",
+// "EBITDA" ...), matched by the words of the category. A column is never taken for a total for
+// its value alone: a driver that equals the running total is a step like any other.
+std::vector<std::size_t> recipe_waterfall_totals(const Json& recipe, const ChartTable& table) {
   std::vector<std::size_t> out;
   if (table.series.empty() || table.categories.size() < 2) return out;
-  const auto& values = table.series[0].values;
-  double running = values[0].value_or(0.0);
-  for (std::size_t c = 1; c < values.size(); ++c) {
-    const double v = values[c].value_or(0.0);
-    const bool last = c + 1 == values.size();
-    if (last || (values[c] && std::abs(v - running) <= 1e-9 * std::max(1.0, std::abs(running)))) {
-      out.push_back(c);
-      running = v;
-    } else {
-      running += v;
-    }
+  std::vector<std::vector<std::string>> subtotals;
+  if (const Json* named = base::json::find(recipe, {"build", "waterfallSubtotals"}); named && named->is_array())
+    for (const Json& name : *named)
+      if (name.is_string()) subtotals.push_back(name_words(name.get_ref<const std::string&>()));
+  const std::size_t last = table.categories.size() - 1;
+  for (std::size_t c = 1; c < last; ++c) {
+    const std::vector<std::string> words = name_words(table.categories[c]);
+    const bool named = std::any_of(subtotals.begin(), subtotals.end(), [&](const std::vector<std::string>& name) {
+      return !name.empty() && std::search(words.begin(), words.end(), name.begin(), name.end()) != words.end();
+    });
+    if (named) out.push_back(c);
   }
+  out.push_back(last);
   return out;
 }
 
@@ -327,13 +343,18 @@ OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id)
   Json notes = Json::array();
   for (std::string& note : shape_notes(*recipe, chart_table_of(doc))) notes.push_back(std::move(note));
   if (base::json::string_member(doc, "chartType") == "waterfall") {
-    if (auto totals = recipe_waterfall_totals(chart_table_of(doc)); !totals.empty()) {
+    if (auto totals = recipe_waterfall_totals(*recipe, chart_table_of(doc)); !totals.empty()) {
       Json marks = Json::array();
       for (std::size_t c : totals) marks.push_back(Json{{"columnIndex", c}, {"isTotal", true}});
       object_member(object_member(doc, "setup"), "waterfall")["totals"] = std::move(marks);
-      notes.push_back(
-          "the last column, and any column equal to the running total before it, is drawn as a total, at the "
-          "running total whatever its cell holds; setup_chart_type waterfall.totals changes them");
+      const ChartTable table = chart_table_of(doc);
+      std::string named;
+      for (std::size_t i = 0; i + 1 < totals.size(); ++i)
+        named += (named.empty() ? "\"" : ", \"") + table.categories[totals[i]] + "\"";
+      notes.push_back((named.empty() ? std::string("the last column is drawn as a total")
+                                     : "the last column and the subtotals " + named + " are drawn as totals") +
+                      ", at the running total whatever its cell holds; every other column is a step. "
+                      "setup.waterfall.totals (create_chart or setup_chart_type) marks other subtotals");
     }
   }
   if (const Json* guidance = base::json::member(*recipe, "guidance"); guidance && guidance->is_array()) {
@@ -560,7 +581,55 @@ base::Status apply_axis(Json& doc, const Json& entry, std::string_view default_s
   return {};
 }
 
+// The most steps between the ticks of a value axis that the drawing shows.
+constexpr int kMostTickSteps = 50;
+
+// The smallest of 1, 2 and 5 times a power of ten that is at least `at_least`.
+double nice_at_least(double at_least) {
+  const double power = std::pow(10.0, std::floor(std::log10(at_least)));
+  for (const double m : {1.0, 2.0, 5.0, 10.0})
+    if (m * power >= at_least * (1 - 1e-9)) return m * power;
+  return 10 * power;
+}
+
+// Why a value axis's fixed tick interval cannot be drawn (more ticks than an axis draws, or
+// fewer than the model keeps), or nothing; and, in `alike`, a warning when the axis's format
+// writes two of its ticks alike.
+std::optional<std::string> tick_interval_refusal(const Json& doc, bool secondary, std::vector<std::string>& alike) {
+  const ChartRecord record = chart_record_of(doc);
+  const ChartAxisRecord& axis = secondary ? record.right : record.left;
+  if (!axis.tick_interval || !(*axis.tick_interval > 0)) return std::nullopt;
+  const double interval = *axis.tick_interval;
+  const ModelChart built = chart_model_of(record);
+  const auto scale = quarvelin::model::chart_value_axis_scale(built.chart, secondary, 12);
+  if (!scale || !(scale->max > scale->min)) return std::nullopt;
+  const double span = scale->max - scale->min;
+  const double steps = span / interval;
+  const std::string name = secondary ? "secondaryRange" : "primaryRange";
+  if (steps > kMostTickSteps * (1 + 1e-9) || std::fabs(scale->major_unit - interval) > 1e-9 * interval) {
+    return "configure_axes: a tickInterval of " + chart_value_said(interval) + " gives " +
+           chart_value_said(std::ceil(steps - 1e-9) + 1) + " ticks on the " + name + " axis from " +
+           chart_value_said(scale->min) + " to " + chart_value_said(scale->max) + ", and an axis draws at most " +
+           std::to_string(kMostTickSteps + 1) + "; give " + chart_value_said(nice_at_least(span / kMostTickSteps)) +
+           " or more, or null for the automatic interval";
+  }
+  const ChartNumberFormat format = chart_axis_number_format(record, secondary);
+  std::set<std::string> texts;
+  for (int k = 0; k <= static_cast<int>(std::floor(steps + 1e-9)); ++k) {
+    const double v = scale->min + k * interval;
+    const std::string text = chart_number_text(format, std::fabs(v) < 1e-9 * interval ? 0 : v);
+    if (!texts.insert(text).second) {
+      alike.push_back("configure_axes: the " + name + " ticks every " + chart_value_said(interval) +
+                      " read alike at the decimals of its format (\"" + text + "\" twice); give format_numbers "
+                      "more decimals or a coarser tickInterval");
+      break;
+    }
+  }
+  return std::nullopt;
+}
+
 OpOutcome op_axes(Json& doc, const Json& args) {
+  const ChartRecord before = chart_record_of(doc);
   Unapplied unapplied;
   bool any = false;
   if (const Json* axes = base::json::member(args, "axes"); axes && axes->is_array()) {
@@ -593,13 +662,25 @@ OpOutcome op_axes(Json& doc, const Json& args) {
     any = true;
   }
   if (!any) return OpOutcome::failed("configure_axes requires at least one axis update");
+  // An interval set, or an axis range changed under one, is drawn only when the axis can show
+  // its ticks.
+  const ChartRecord after = chart_record_of(doc);
+  for (const bool secondary : {false, true}) {
+    const ChartAxisRecord& was = secondary ? before.right : before.left;
+    const ChartAxisRecord& now = secondary ? after.right : after.left;
+    if (was.tick_interval == now.tick_interval && was.min == now.min && was.max == now.max) continue;
+    if (auto refused = tick_interval_refusal(doc, secondary, unapplied.names)) return OpOutcome::failed(*refused);
+  }
   return unapplied.outcome();
 }
 
-// The format_numbers fields a "format" pattern replaces, and those a "link" replaces.
-// A scale is not among them: it divides beside a pattern too (unless the pattern has its own).
+// The format_numbers fields that write a surface's format beside a "format" pattern: one call
+// names the surface's whole format in one of the two ways, so a pattern clears the fields not
+// given beside it, fields without a pattern clear the pattern, and the fields named replace
+// their own. A scale given with a pattern in one call divides beside it (unless the pattern has
+// its own).
 constexpr std::string_view kPatternFields[] = {"prefix", "postfix", "decimals", "thousandSeparator",
-                                               "decimalSeparator"};
+                                               "decimalSeparator", "scale"};
 // The longest pattern, prefix and postfix the toolbar's fields hold, in characters.
 constexpr std::size_t kMaxPatternLength = 29;
 constexpr std::size_t kMaxAffixLength = 8;
@@ -656,8 +737,10 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
     // The latest call says how the surface reads: a link, a pattern or the fields in its place.
     if (followed) merged = Json::object();
     else merged.erase("link");
-    if (format.contains("format"))
-      for (std::string_view field : kPatternFields) merged.erase(std::string(field));
+    if (format.contains("format")) {
+      for (std::string_view field : kPatternFields)
+        if (!format.contains(std::string(field))) merged.erase(std::string(field));
+    }
     else if (std::any_of(std::begin(kPatternFields), std::end(kPatternFields),
                          [&](std::string_view field) { return format.contains(std::string(field)); }))
       merged.erase("format");
@@ -670,11 +753,18 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
   // does not exist on it.
   const bool totals_drawn = type == "clusteredBar" || type == "combo";
   if (!totals_drawn && target == "totals") unapplied.add("format_numbers", "the totals format");
-  if (target == "xAxis") unapplied.add("format_numbers", "the xAxis format");
-  if ((type == "pie" || type == "donut") && target == "yAxis")
+  if (target == "xAxis" && type != "scatter" && type != "bubble") unapplied.add("format_numbers", "the xAxis format");
+  // A pie has no value axis: its yAxis format is kept and nothing about ticks is said.
+  const bool value_axis = type != "pie" && type != "donut";
+  if (!value_axis && target == "yAxis")
     unapplied.add("format_numbers", "the yAxis format (a " + type + " chart has no value axis)");
+  // A scatter's or bubble's x axis writes its numbers unformatted whatever the target.
+  if ((type == "scatter" || type == "bubble") && (target == "all" || target == "xAxis"))
+    unapplied.names.push_back("format_numbers: the x axis of a " + type + " chart writes its numbers in the default "
+                              "format; the format is applied to its yAxis and data labels");
   for (const std::string& t : targets) {
     if (!formats.contains(t) || !formats[t].is_object()) continue;
+    if (t == "yAxis" && !value_axis) continue;
     const Json& kept = formats[t];
     const ChartNumberFormat read = chart_number_format_of(kept);
     // A scale beside a pattern that has a scale, a "%" or an exponent of its own.
@@ -694,7 +784,7 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
       const double unit = drawn.factor != 0 ? std::pow(10.0, -*read.decimals) / std::fabs(drawn.factor) : 0;
       const std::string head = "format_numbers: at " + std::to_string(*read.decimals) + " decimals the yAxis ticks ";
       if (record.left.tick_interval && *record.left.tick_interval > 0 && *record.left.tick_interval < unit * (1 - 1e-9)) {
-        unapplied.names.push_back(head + "every " + base::format_f64_shortest_fixed(*record.left.tick_interval) +
+        unapplied.names.push_back(head + "every " + chart_value_said(*record.left.tick_interval) +
                                   " read alike; its tickInterval (configure_axes) is kept, so give a coarser one or "
                                   "more decimals");
       } else if (!record.left.tick_interval && unit > 0 && !chart_axis_holds_fractions(type)) {
@@ -702,7 +792,7 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
         const auto densest = quarvelin::model::chart_value_axis_scale(built.chart, false, 12);
         if (densest && densest->major_unit < unit * (1 - 1e-9) && !ticks_can_widen(built.chart, false, unit))
           unapplied.names.push_back(head + "may read alike: the values are too small for a step of " +
-                                    base::format_f64_shortest_fixed(unit) + " to show them, so give more decimals");
+                                    chart_value_said(unit) + " to show them, so give more decimals");
       }
     }
     // A 100 % chart's axis holds shares, drawn in percent.

@@ -158,7 +158,7 @@ std::optional<std::string> keep_values_on_scale(model::Chart& chart) {
     if (!range || !std::isfinite(range->first) || !std::isfinite(range->second)) continue;
     model::ValueAxisSettings& axis = secondary ? chart.secondary_axis : chart.primary_axis;
     const std::string which = secondary ? "secondary value axis" : "value axis";
-    const auto said = [](double v) { return base::format_f64_shortest_fixed(v); };
+    const auto said = [](double v) { return chart_value_said(v); };
     // Sums that only rounding puts past an end (shares adding up to 100.000000000001) stay on it.
     const double slack = 1e-9 * std::max({1.0, std::fabs(range->first), std::fabs(range->second)});
     if (axis.max && std::isfinite(*axis.max) && *axis.max < range->second - slack) {
@@ -247,7 +247,7 @@ std::optional<std::string> pie_negative_note(const std::string& type, const std:
     if (!values[i] || !(*values[i] < 0)) continue;
     if (++count > kNamed) continue;
     const std::string category = i < categories.size() ? categories[i] : "category " + std::to_string(i + 1);
-    names += (count > 1 ? ", " : "") + ("\"" + category + "\" (" + base::format_f64(*values[i]) + ")");
+    names += (count > 1 ? ", " : "") + ("\"" + category + "\" (" + chart_value_said(*values[i]) + ")");
   }
   if (count == 0) return std::nullopt;
   if (count > kNamed) names += " and " + std::to_string(count - kNamed) + " more";
@@ -304,8 +304,8 @@ std::optional<std::string> running_totals(const ChartTable& table, model::Chart&
     const double slack = 1e-9 * std::max(1.0, std::fabs(running));
     if (values[c] && std::fabs(*values[c] - running) > slack) {
       const std::string name = c < table.categories.size() ? table.categories[c] : std::to_string(c);
-      differing.push_back("\"" + name + "\" holds " + base::format_f64_shortest_fixed(*values[c]) + ", drawn at " +
-                          base::format_f64_shortest_fixed(running));
+      differing.push_back("\"" + name + "\" holds " + chart_value_said(*values[c]) + ", drawn at " +
+                          chart_value_said(running));
     }
     values[c] = running;
   }
@@ -612,12 +612,30 @@ void widen_alike_ticks(const ChartRecord& doc, model::Chart& chart, double width
     axes.push_back({secondary, unit});
   }
   if (axes.empty()) return;
+  // The step depends on the axes and the plot, not on the data labels, which are most of the
+  // cost of a chart of many points: the small drawing goes without them. A plain line's range
+  // is that of its lowest and highest values, so it keeps only those two points of each series.
+  model::Chart unlabelled = chart;
+  unlabelled.data_labels = false;
+  for (model::ChartSeries& s : unlabelled.series) {
+    s.show_labels = model::kShowLabelsHidden;
+    s.point_labels.clear();
+    if (unlabelled.kind != ck::kLine || !s.trendlines.empty() || s.error_bars) continue;
+    std::optional<std::size_t> low, high;
+    for (std::size_t i = 0; i < s.values.size(); ++i) {
+      if (!s.values[i] || !std::isfinite(*s.values[i])) continue;
+      if (!low || *s.values[i] < *s.values[*low]) low = i;
+      if (!high || *s.values[i] > *s.values[*high]) high = i;
+    }
+    for (std::size_t i = 0; i < s.values.size(); ++i)
+      if (i != low && i != high) s.values[i].reset();
+  }
   constexpr double kScratch = 0.125;
   render::RenderCanvas scratch(static_cast<std::uint32_t>(std::max(1.0, std::ceil(width * kScratch))),
                                static_cast<std::uint32_t>(std::max(1.0, std::ceil(height * kScratch))));
   render::ChartLayout layout;
-  render::render_chart_frame(scratch, default_colors(), chart, render::Affine{kScratch, 0, 0, kScratch, 0, 0}, width,
-                             height, layout);
+  render::render_chart_frame(scratch, default_colors(), unlabelled, render::Affine{kScratch, 0, 0, kScratch, 0, 0},
+                             width, height, layout);
   for (const Axis& a : axes) {
     const auto* drawn = layout.value_axis(a.secondary ? render::ChartAxisId::secondary : render::ChartAxisId::value);
     if (!drawn || drawn->log || drawn->major_unit >= a.unit * (1 - 1e-9)) continue;

@@ -71,10 +71,12 @@ std::string grouped(const std::string& digits, const std::string& separator) {
 // A pattern with its literals marked: text in double or single quotes ("kg", 'FY24') and a
 // character after a backslash stand for themselves, so that neither their digits, their "%" nor
 // their letters are read. An apostrophe between two digits groups them (1'234) instead, and a
-// quote that is not closed is text as it stands.
+// quote that ends the pattern is text as it stands (0' for feet); one that opens a text it does
+// not close, and a backslash with nothing after it, are faults the pattern is refused for.
 struct Marked {
   std::string text;   // the pattern, quotes and backslashes taken away
   std::string shape;  // the same, each byte of a literal as kLiteral
+  std::string fault;  // why the pattern cannot be read as written, or empty
 };
 constexpr char kLiteral = '\x01';
 
@@ -84,8 +86,14 @@ Marked marked(std::string_view pattern) {
     const char c = pattern[at];
     const bool grouping = c == '\'' && at > 0 && is_digit(pattern[at - 1]) && at + 1 < pattern.size() &&
                           is_digit(pattern[at + 1]);
-    // A quote that is not closed stands for itself (0' for feet).
-    const std::size_t close = (c == '"' || c == '\'') && !grouping ? pattern.find(c, at + 1) : std::string_view::npos;
+    // A quote that is not closed stands for itself at the end (0' for feet); before a text it
+    // leaves that text unquoted, which the pattern does not mean.
+    const bool quote = (c == '"' || c == '\'') && !grouping;
+    const std::size_t close = quote ? pattern.find(c, at + 1) : std::string_view::npos;
+    if (quote && close == std::string_view::npos && at + 1 < pattern.size() && m.fault.empty()) {
+      m.fault = std::string("its ") + (c == '"' ? "double" : "single") + " quote before \"" +
+                std::string(pattern.substr(at + 1)) + "\" is not closed; close it (0.0 " + c + "kg" + c + ")";
+    }
     if (close != std::string_view::npos) {
       const std::string_view quoted = pattern.substr(at + 1, close - at - 1);
       m.text += quoted;
@@ -97,6 +105,8 @@ Marked marked(std::string_view pattern) {
       m.shape.append(n, kLiteral);
       at += 1 + n;
     } else {
+      if (c == '\\' && m.fault.empty())
+        m.fault = "it ends in a backslash with nothing after it to write as it stands (\\% writes %)";
       m.text += c;
       m.shape += c;
       ++at;
@@ -166,6 +176,7 @@ base::Result<ChartNumberFormat> chart_number_pattern(std::string_view given) {
   // The pattern is read on its shape, where the bytes of its literals are masked; what it
   // writes is taken from its text at the same places.
   const Marked literal = marked(given);
+  if (!literal.fault.empty()) return base::fail(quoted + ": " + literal.fault);
   const std::string_view pattern = literal.shape;
   const std::string_view text = literal.text;
   const std::size_t start = std::find_if(pattern.begin(), pattern.end(), is_digit) - pattern.begin();
@@ -245,9 +256,17 @@ base::Result<ChartNumberFormat> chart_number_pattern(std::string_view given) {
     f.exponent = std::move(exponent);
     f.exponent_digits = static_cast<int>(std::min<std::size_t>(exponent_digits, 3));
   }
-  // A scale's letter right after the number, written as it stands; after a blank a letter is a
-  // unit ("0 m", "0.0 m/s").
-  if (f.exponent.empty() && !after.empty() && (after.size() == 1 || !is_letter(after[1]))) {
+  // A scale's letter right after the number, written as it stands; after a blank an upper-case
+  // K, M or B scales too ("$0.0 M"), and any other letter is a unit ("0 m", "0.0 m/s", "0 kg").
+  const auto alone_at = [&](std::size_t at) { return at + 1 == after.size() || !is_letter(after[at + 1]); };
+  const std::size_t blank = after.starts_with(' ')                ? 1
+                            : after.starts_with("\xC2\xA0")     ? 2
+                            : after.starts_with("\xE2\x80\xAF") ? 3
+                                                                 : 0;
+  if (f.exponent.empty() && blank > 0) {
+    if (blank < after.size() && (after[blank] == 'K' || after[blank] == 'M' || after[blank] == 'B') && alone_at(blank))
+      f.factor = *scale_factor(after[blank]);
+  } else if (f.exponent.empty() && !after.empty() && alone_at(0)) {
     if (auto factor = scale_factor(after[0])) f.factor = *factor;
     else if (after[0] == 'a' || after[0] == 'A')
       return base::fail(quoted + ": the chart does not pick a scale by itself; write k, m or b after the number");
@@ -283,6 +302,18 @@ std::string chart_number_text(const ChartNumberFormat& format, double value) {
   out += format.prefix + grouped(whole, groups ? format.thousand_separator : std::string());
   if (!fraction.empty()) out += format.decimal_separator + fraction;
   return out + format.postfix;
+}
+
+std::string chart_value_said(double value) {
+  if (!std::isfinite(value) || std::fabs(value) >= 1e21) return base::format_f64(value);
+  if (value == 0) return "0";
+  const int magnitude = static_cast<int>(std::floor(std::log10(std::fabs(value))));
+  std::string text = base::format_f64_fixed_exact(value, std::clamp(14 - magnitude, 0, 40));
+  if (text.find('.') != std::string::npos) {
+    text.erase(text.find_last_not_of('0') + 1);
+    if (text.ends_with('.')) text.pop_back();
+  }
+  return text == "-0" ? "0" : text;
 }
 
 ChartNumberFormat chart_default_number_format() {

@@ -8,7 +8,8 @@
 // (times 100), "$0.0M" (millions). Digits are 0-9 or #; the last of two different separators
 // among them is the decimal mark, a single "." is one too and a single "," before three digits
 // or in "0,0" groups. A k, m or b right after the number divides by 10^3, 10^6 or 10^9 and is
-// written as given (after a blank a letter is a unit: "0 m"); a % anywhere multiplies by 100
+// written as given, and so does an upper-case K, M or B after a blank ("$0.0 M"); any other
+// letter after a blank is a unit ("0 m", "0 kg"); a % anywhere multiplies by 100
 // (a postfix "%" of the fields is text only); E+00 after the number writes it scientific
 // ("1.24E+06"); text in quotes or after a backslash is written as it stands, without them
 // ("0.0 'kg'" gives "37.0 kg"); the rest is written as it stands.
@@ -51,6 +52,10 @@ ChartNumberFormat chart_default_number_format();
 ChartNumberFormat chart_share_format(const std::optional<ChartNumberFormat>& given, bool fractions);
 // Whether shares can be drawn with all of a format: no prefix, no scale, no postfix but "%".
 bool chart_format_fits_shares(const ChartNumberFormat& format);
+
+// A value as a reply or a check says it: the shortest text of at most 15 significant digits, so
+// that the noise of adding binary fractions is not said ("148.4", not "148.39999999999998").
+std::string chart_value_said(double value);
 
 // `value` as `format` writes it ("$11.6B" for 11.6e9 with prefix $, scale B and one decimal).
 std::string chart_number_text(const ChartNumberFormat& format, double value);

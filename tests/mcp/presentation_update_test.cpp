@@ -307,6 +307,18 @@ TEST_F(PresentationUpdate, InsertedChartsAreBuiltBeforeTheCommit) {
   EXPECT_EQ(hub_.count("/mcp/file/commit"), 2u);
 }
 
+// A total the page draws otherwise than its cell holds is named in the reply, as the Hub's
+// chart names it, beside the write's own report.
+TEST_F(PresentationUpdate, AnInsertedChartNamesAClosingCellItDrawsOtherwise) {
+  pages_.warn_on("create", {"\"Dec\" holds 15, drawn at 35 (a total stands at the running total before it)"});
+  const ChartToolOutcome out = update("{" + kFile + R"(,"edits":[{"slide":1,"ops":[{"op":"insert_chart",
+      "chart":{"recipe":"headcount-bridge","categories":["Jan","Hires","Leavers","Dec"],
+      "series":[{"name":"FTE","values":[20,20,-5,15]}]}}]}]})");
+  ASSERT_FALSE(out.is_error) << out.text;
+  EXPECT_NE(out.text.find("\nedits[0]: insert_chart warning: \"Dec\" holds 15, drawn at 35"), std::string::npos)
+      << out.text;
+}
+
 // An insertion whose styling fails says what failed and how to send it again, in the words of an
 // edit (not of create_chart's open chart), and leaves no chart in the Hub for get_active_chart.
 TEST_F(PresentationUpdate, AnInsertionRefusedForItsStylingLeavesNoChartOpen) {

@@ -16,6 +16,7 @@ struct FakeChartPages::State {
   std::string failing_op;
   std::map<std::string, Json> specs;
   std::map<std::string, Json> replies;
+  std::map<std::string, std::vector<std::string>> warnings;
   std::set<std::string> open;  // the windows made and not closed, as /mcp/windows lists them
 
   std::optional<Reply> handle(const testing::FakeAccountService::Request& r) {
@@ -50,6 +51,8 @@ struct FakeChartPages::State {
       if (auto it = replies.find(label); it != replies.end()) return Reply(200, it->second.dump());
       return Reply(200, Json{{"ok", true}, {"details", Json{{"chart_data", table_of(specs[label])}}}}.dump());
     }
+    if (auto it = warnings.find(op); it != warnings.end())
+      return Reply(200, Json{{"ok", true}, {"details", Json{{"ready", true}, {"warnings", it->second}}}}.dump());
     return Reply(200, R"({"ok":true,"details":{"ready":true}})");
   }
 };
@@ -66,6 +69,11 @@ void FakeChartPages::data_reply(const std::string& label, Json reply) {
 void FakeChartPages::next_label(std::string label) {
   std::lock_guard lock(state_->mutex);
   state_->next_label = std::move(label);
+}
+
+void FakeChartPages::warn_on(std::string op, std::vector<std::string> warnings) {
+  std::lock_guard lock(state_->mutex);
+  state_->warnings[std::move(op)] = std::move(warnings);
 }
 
 void FakeChartPages::fail_op(std::string op) {

@@ -25,6 +25,8 @@ class FakeChartPages {
   void next_label(std::string label);
   // Operations whose name is given fail with 500.
   void fail_op(std::string op);
+  // What operations of this name answer as their warnings (what the page says it drew instead).
+  void warn_on(std::string op, std::vector<std::string> warnings);
 
   // The table a page builds: the header row with the series names, one row per category.
   static Json table_of(const Json& spec);

@@ -1,5 +1,7 @@
 #include "mcp/tools/chart_data_for_edits.h"
 
+#include <algorithm>
+
 #include "base/text.h"
 #include "base/text_join.h"
 #include "mcp/catalogue/chart_types.h"
@@ -42,9 +44,22 @@ base::Task<void> close_chart_window(HubClient& hub, std::uint16_t port, std::str
   (void)co_await std::move(request);
 }
 
-// The chart data of one insertion, or the message that ends the run.
+// What the building of a chart warned of ("warning: ..." lines of its reply, as create_chart
+// says them): what the chart keeps but does not draw, a total drawn otherwise than its cell.
+void add_build_warnings(std::string_view text, std::vector<std::string>& warnings) {
+  std::size_t start = 0;
+  while (start < text.size()) {
+    const std::size_t end = std::min(text.find('\n', start), text.size());
+    const std::string_view line = base::trim(text.substr(start, end - start));
+    if (line.starts_with("warning: ")) warnings.emplace_back(line.substr(9));
+    start = end + 1;
+  }
+}
+
+// The chart data of one insertion, or the message that ends the run; its warnings go to
+// `warnings`.
 base::Task<base::Result<Json>> build_one(HubClient& hub, std::uint16_t port, const TargetChartDefaults& defaults,
-                                         Json spec, std::size_t k) {
+                                         Json spec, std::size_t k, std::vector<std::string>& warnings) {
   catalogue::chart_type_canonicalize(spec);
   if (spec.is_object()) {
     for (std::string_view key : kSurfaceMembers) spec.erase(std::string(key));
@@ -58,6 +73,7 @@ base::Task<base::Result<Json>> build_one(HubClient& hub, std::uint16_t port, con
   if (created.is_error) co_return base::fail(edit_name(k) + "could not build the chart: " + created.text);
   const std::string chart_ref = created_chart_ref(created.text);
   if (chart_ref.empty()) co_return base::fail(edit_name(k) + "the chart was not created.");
+  add_build_warnings(created.text, warnings);
 
   auto read = tool_apply_ops_future(hub, "get_chart_data", chart_ref, Json{{"chart_ref", chart_ref}}, port);
   ChartToolOutcome data = co_await std::move(read);
@@ -103,14 +119,15 @@ namespace {
 
 // Builds the charts of edit `k` in place; the first failure's message, or nothing.
 base::Task<std::optional<std::string>> build_edit_charts(Json& edit, HubClient& hub, const TargetChartDefaults& defaults,
-                                                         std::uint16_t port, std::size_t k) {
+                                                         std::uint16_t port, std::size_t k,
+                                                         std::vector<std::string>& warnings) {
   if (!edit.is_object()) co_return std::nullopt;
   auto ops = edit.find("ops");
   if (ops == edit.end() || !ops->is_array()) co_return std::nullopt;
   for (Json* op : insert_chart_ops(ops->get_ref<Json::array_t&>())) {
     auto chart = op->find("chart");
     if (chart == op->end()) continue;
-    auto build = build_one(hub, port, defaults, *chart, k);
+    auto build = build_one(hub, port, defaults, *chart, k, warnings);
     base::Result<Json> chart_data = co_await std::move(build);
     if (!chart_data) co_return std::move(chart_data).error();
     op->erase("chart");
@@ -124,8 +141,9 @@ base::Task<std::optional<std::string>> build_edit_charts(Json& edit, HubClient& 
 base::Task<base::Result<Json>> tool_build_chart_data_for_edit(Json edits, HubClient& hub, TargetChartDefaults defaults,
                                                               std::uint16_t port) {
   if (!edits.is_array()) co_return edits;
+  std::vector<std::string> warnings;
   for (std::size_t k = 0; k < edits.size(); ++k) {
-    auto building = build_edit_charts(edits[k], hub, defaults, port, k);
+    auto building = build_edit_charts(edits[k], hub, defaults, port, k, warnings);
     if (std::optional<std::string> failed = co_await std::move(building)) co_return base::fail(std::move(*failed));
   }
   co_return edits;
@@ -136,9 +154,13 @@ base::Task<ChartEditsBuilt> tool_build_chart_data_per_edit(Json edits, HubClient
   ChartEditsBuilt out;
   if (edits.is_array()) {
     for (std::size_t k = 0; k < edits.size(); ++k) {
-      auto building = build_edit_charts(edits[k], hub, defaults, port, k);
+      std::vector<std::string> warnings;
+      auto building = build_edit_charts(edits[k], hub, defaults, port, k, warnings);
       std::optional<std::string> failed = co_await std::move(building);
-      if (!failed) continue;
+      if (!failed) {
+        if (!warnings.empty()) out.warnings.emplace(k, std::move(warnings));
+        continue;
+      }
       const std::string head = "edits[" + std::to_string(k) + "] ";
       if (failed->starts_with(head)) failed->erase(0, head.size());
       out.failed.emplace(k, std::move(*failed));

@@ -38,10 +38,13 @@ base::Task<base::Result<base::json::Json>> tool_build_chart_data_for_edit(base::
 
 // The same for edits that stand each on their own: a chart that cannot be built fails only its
 // edit (its message under the edit's position, without the "edits[<k>] " head), and the run
-// goes on with the next edit.
+// goes on with the next edit. What the building of an edit's charts warned of (a total drawn
+// otherwise than its cell holds, what a chart keeps but does not draw) is kept under its
+// position, as create_chart says it.
 struct ChartEditsBuilt {
   base::json::Json edits;
   std::map<std::size_t, std::string> failed;
+  std::map<std::size_t, std::vector<std::string>> warnings;
 };
 base::Task<ChartEditsBuilt> tool_build_chart_data_per_edit(base::json::Json edits, HubClient& hub,
                                                            TargetChartDefaults defaults, std::uint16_t port);

@@ -251,6 +251,9 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
     lines.push_back(std::move(line));
   }
   lines.insert(lines.end(), std::make_move_iterator(edit_lines.begin()), std::make_move_iterator(edit_lines.end()));
+  // What the charts inserted warned of when they were built, as create_chart says it.
+  for (const auto& [k, warnings] : built.warnings)
+    for (const std::string& w : warnings) lines.push_back(presentation_update_edit_label(k) + ": insert_chart warning: " + w);
   if (!run.report.empty()) {
     lines.push_back("edits:");
     lines.insert(lines.end(), run.report.begin(), run.report.end());

@@ -84,6 +84,10 @@ TEST(ChartNumberText, PatternsThePageCannotDrawAreRefusedSayingWhy) {
       {"0.0a", "scale by itself"},
       {"0,000.00.0", "decimal mark"},
       {"0.00000000000", "more than 10 decimals"},
+      // a quote that opens a text it does not close, a backslash with nothing after it
+      {"0.0 'kg", "single quote before \"kg\" is not closed"},
+      {"0.0 \"kg", "double quote before \"kg\" is not closed"},
+      {"0.0\\", "ends in a backslash"},
   };
   for (const auto& [pattern, why] : refused) {
     const auto read = chart_number_pattern(pattern);
@@ -162,6 +166,14 @@ TEST(ChartNumberText, PatternLiteralsUnitsScalesAndExponents) {
       {R"({"format":"0.0 m/s"})", 37, "37.0 m/s"},
       {R"({"format":"0 m²"})", 37, "37 m²"},
       {R"({"format":"0.0m"})", 2.45e6, "2.5m"},
+      {R"({"format":"0 kg"})", 37, "37 kg"},
+      {R"({"format":"0.0 k"})", 37, "37.0 k"},
+      {R"({"format":"0.0 MW"})", 37, "37.0 MW"},
+      // an upper-case K, M or B after a blank scales, written as it stands
+      {R"({"format":"$0.0 M"})", 1.24e6, "$1.2 M"},
+      {R"({"format":"0.0 K"})", 1240, "1.2 K"},
+      {R"({"format":"0.0 B"})", 1.24e9, "1.2 B"},
+      {R"({"format":"0.0 M"})", 1.24e6, "1.2 M"},
       // scientific patterns
       {R"({"format":"0.00E+00"})", 1240000, "1.24E+06"},
       {R"({"format":"0.0E+0"})", 0.00042, "4.2E-4"},
@@ -212,6 +224,49 @@ Drawn drawn_after(const std::string& type, const std::string& series, const std:
   return out;
 }
 
+// Two calls on one surface: a pattern clears the fields not given beside it, fields clear the
+// pattern, and each call replaces only the fields it names.
+TEST(ChartNumberText, FormatsGivenInTurnsMergeByOneRule) {
+  struct Turns {
+    const char* first;
+    const char* second;
+    const char* label;  // of 1,234,567
+  };
+  const Turns cases[] = {
+      {R"({"prefix":"$","scale":"M","decimals":2})", R"({"format":"#,##0"})", "1,234,567"},
+      {R"({"scale":"K"})", R"({"format":"0.0"})", "1234567.0"},
+      {R"({"prefix":"$","scale":"M","decimals":2})", R"({"format":"0.0","scale":"K"})", "1234.6K"},
+      {R"({"format":"$0.0M"})", R"({"decimals":0})", "1234567"},
+      {R"({"format":"0.0"})", R"({"scale":"M"})", "1.234567M"},
+      {R"({"prefix":"$","decimals":1})", R"({"scale":"M"})", "$1.2M"},
+      {R"({"prefix":"$","scale":"M","decimals":2})", R"({"decimals":0})", "$1M"},
+  };
+  for (const Turns& c : cases) {
+    Json first = Json::parse(c.first), second = Json::parse(c.second);
+    first["target"] = second["target"] = "all";
+    const Drawn d = drawn_after("line", R"([{"name":"S","values":[1234567,2500000,980000]}])",
+                                {{"set_chart_furniture", R"({"dataLabels":true})"},
+                                 {"format_numbers", first.dump()},
+                                 {"format_numbers", second.dump()}});
+    const auto labels = texts_of(d.drawing, render::ChartBoxKind::data_label);
+    ASSERT_EQ(labels.size(), 3u) << c.first << " then " << c.second;
+    EXPECT_EQ(labels[0], c.label) << c.first << " then " << c.second;
+    // The ticks take the same format as the labels.
+    const ChartNumberFormat axis = chart_axis_number_format(chart_record_of(d.doc), false);
+    const ChartNumberFormat label = chart_number_format_of(d.doc["numberFormats"]["dataLabels"]);
+    EXPECT_EQ(chart_number_text(axis, 1234567), chart_number_text(label, 1234567)) << c.first << " then " << c.second;
+  }
+}
+
+TEST(ChartNumberText, RepliesSayNumbersWithoutTheNoiseOfTheirSums) {
+  EXPECT_EQ(chart_value_said(120 + 14.2 + 14.2), "148.4");
+  EXPECT_EQ(chart_value_said(1 / 1e-5), "100000");
+  EXPECT_EQ(chart_value_said(0.1 + 0.2), "0.3");
+  EXPECT_EQ(chart_value_said(-2.5e-9), "-0.0000000025");
+  EXPECT_EQ(chart_value_said(123456789012345.0), "123456789012345");
+  EXPECT_EQ(chart_value_said(-0.0), "0");
+}
+
 TEST(ChartNumberText, AShareAxisReadsZeroToAHundredPercentUnderEveryFormat) {
   const std::string rows = R"([{"name":"S","values":[30,20,60]},{"name":"T","values":[70,80,40]}])";
   for (const char* type : {"stackedBar100", "stackedArea100", "mekko"}) {
@@ -248,11 +303,55 @@ TEST(ChartNumberText, AWaterfallTotalIsItsRunningTotalWhateverItsCellHolds) {
     // A cell that holds another number is named, in the reply and by check_chart.
     const std::optional<std::string> note = chart_model_of(d.doc).note;
     const bool differs = std::string(cell) == "0" || std::string(cell) == "500";
-    EXPECT_EQ(note.has_value(), differs) << cell;
+    ASSERT_EQ(note.has_value(), differs) << cell;
     if (differs) {
       EXPECT_NE(note->find(std::string("\"E\" holds ") + cell + ", drawn at 138"), std::string::npos) << *note;
       EXPECT_EQ(chart_check_report(d.doc, d.drawing)["drawnAs"], *note);
     }
+  }
+}
+
+// A bridge recipe's totals are its last column and the subtotals it names, never a driver that
+// happens to equal the running total.
+TEST(ChartNumberText, ABridgeRecipeTotalsOnlyTheColumnsItsLayoutDeclares) {
+  struct Bridge {
+    const char* recipe;
+    std::vector<std::string> categories;
+    std::vector<double> values;
+    std::vector<std::size_t> totals;
+    std::string last_label;
+    std::optional<std::string> note;  // a part of it
+  };
+  const Bridge cases[] = {
+      {"headcount-bridge", {"Jan", "Hires", "Leavers", "Dec"}, {20, 20, -5, 35}, {3}, "35", std::nullopt},
+      {"revenue-bridge", {"FY24", "Price", "Volume", "FY25"}, {100, 100, -20, 180}, {3}, "180", std::nullopt},
+      {"pl-cascade",
+       {"Revenue", "Cost of sales", "Gross profit", "Selling & marketing", "G&A", "R&D", "EBITDA", "D&A", "EBIT"},
+       {640, -371, 309, -96, -45, -38, 90, -7, 83},
+       {2, 6, 8},
+       "83",
+       "\"Gross profit\" holds 309, drawn at 269"},
+      {"pl-bridge", {"FY24", "Price", "Cost", "FY25"}, {148.4, 14.2, -7.1, 0}, {3}, "155.5",
+       "\"FY25\" holds 0, drawn at 155.5"},
+  };
+  for (const Bridge& c : cases) {
+    Json doc = nullptr;
+    const OpOutcome made = chart_document_apply(
+        doc, "create",
+        Json{{"recipe", c.recipe}, {"categories", c.categories}, {"series", {{{"name", "V"}, {"values", c.values}}}}});
+    ASSERT_TRUE(made.ok) << made.error;
+    std::vector<std::size_t> totals;
+    for (const Json& t : doc["setup"]["waterfall"]["totals"]) totals.push_back(t["columnIndex"].get<std::size_t>());
+    EXPECT_EQ(totals, c.totals) << c.recipe;
+    ASSERT_TRUE(chart_document_apply(doc, "set_chart_furniture", Json{{"dataLabels", true}}).ok);
+    auto d = chart_draw(doc, {});
+    ASSERT_TRUE(d.has_value());
+    const auto labels = texts_of(*d, render::ChartBoxKind::data_label);
+    ASSERT_EQ(labels.size(), c.values.size()) << c.recipe;
+    EXPECT_EQ(labels.back(), c.last_label) << c.recipe;
+    const std::optional<std::string> note = chart_model_of(doc).note;
+    ASSERT_EQ(note.has_value(), c.note.has_value()) << c.recipe << ": " << note.value_or("");
+    if (note) EXPECT_NE(note->find(*c.note), std::string::npos) << *note;
   }
 }
 
@@ -330,6 +429,43 @@ TEST(ChartNumberText, FormatNumbersRepliesSayWhatIsDrawn) {
     EXPECT_NE(refused.error.find("at most"), std::string::npos) << refused.error;
   }
   EXPECT_TRUE(reply("line", R"({"prefix":"€€€€€€€€"})").ok) << "characters, not bytes";
+}
+
+// A reply speaks of an axis only where the chart has one, and of tick intervals the axis can draw.
+TEST(ChartNumberText, RepliesSpeakOnlyOfTheAxesAChartDraws) {
+  // A pie of small values asked for no decimals: no advice about ticks it does not have.
+  for (const char* type : {"pie", "donut"}) {
+    const Drawn d = drawn_after(type, R"([{"name":"S","values":[0.3,0.5,0.2]}])",
+                                {{"format_numbers", R"({"target":"all","decimals":0})"},
+                                 {"format_numbers", R"({"target":"all","format":"0"})"}});
+    for (const OpOutcome& o : d.outcomes) EXPECT_FALSE(o.details.contains("not_applied")) << type << o.details.dump();
+  }
+  // A scatter's x axis is not formatted, and the reply says so.
+  const Drawn scatter = drawn_after("scatter", R"([{"name":"X","values":[1,2,3]},{"name":"Y","values":[4,5,6]}])",
+                                    {{"format_numbers", R"({"target":"all","prefix":"$"})"}});
+  EXPECT_NE(scatter.outcomes[0].details.dump().find("x axis of a scatter chart"), std::string::npos)
+      << scatter.outcomes[0].details.dump();
+
+  // Intervals: more ticks than an axis draws are refused, naming one it can; ticks the format
+  // writes alike are said.
+  const auto axes = [](const char* values, const std::vector<std::pair<std::string, std::string>>& ops) {
+    Drawn d = drawn_after("line", std::string(R"([{"name":"S","values":)") + values + "}]", {});
+    for (const auto& [op, args] : ops) d.outcomes.push_back(chart_document_apply(d.doc, op, Json::parse(args)));
+    return d.outcomes;
+  };
+  const auto rates = axes("[0.1,0.18,0.25]", {{"format_numbers", R"({"target":"yAxis","format":"0%"})"},
+                                              {"configure_axes", R"({"yAxisTickInterval":0.001})"}});
+  ASSERT_FALSE(rates[1].ok);
+  EXPECT_NE(rates[1].error.find("gives 259 ticks on the primaryRange axis from 0 to 0.258, and an axis draws at most 51; give 0.01 or more"), std::string::npos) << rates[1].error;
+  const auto millions = axes("[0,400000,1000000]", {{"configure_axes", R"({"yAxisTickInterval":0.001})"}});
+  ASSERT_FALSE(millions[0].ok);
+  EXPECT_NE(millions[0].error.find("an axis draws at most 51; give 50000 or more"), std::string::npos) << millions[0].error;
+  const auto quarters = axes("[0,0.5,1]", {{"format_numbers", R"({"target":"yAxis","decimals":0})"},
+                                           {"configure_axes", R"({"yAxisTickInterval":0.25})"}});
+  ASSERT_TRUE(quarters[1].ok);
+  EXPECT_EQ(quarters[1].details.value("not_applied", 0), 1) << quarters[1].details.dump();
+  EXPECT_NE(quarters[1].details.dump().find("read alike"), std::string::npos);
+  EXPECT_FALSE(axes("[0,0.5,1]", {{"configure_axes", R"({"yAxisTickInterval":0.25})"}})[0].details.contains("not_applied"));
 }
 
 TEST(ChartNumberText, LabelPercentagesTakeTheLabelsDecimals) {

@@ -14,7 +14,9 @@
 #include <set>
 
 #include "documents/builtin_docs.h"
+#include "mcp/catalogue/edit_checks.h"
 #include "mcp/tools/chart_dispatch.h"
+#include "mcp/tools/setup_ops.h"
 #include "pages/chart_checks.h"
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
@@ -190,8 +192,16 @@ std::optional<std::string> misreads(const Reading& r, const std::string& text, d
   const Read read = read_text(r, text);
   if (!read.shown) return read.why;
   const double shown = value * r.times;
-  if (*read.shown == 0 && value != 0 && std::fabs(value) > 1e-12) return "reads 0";
+  // A 0 is a value its format hides only where the value is under half a unit of the decimals
+  // shown; anywhere else a 0 is a number drawn wrong.
+  if (*read.shown == 0 && value != 0 && std::fabs(value) > 1e-12) {
+    const bool under_half_unit =
+        r.decimals >= 0 && !r.exponent && std::fabs(shown) < 0.5 * std::pow(10.0, -r.decimals) * (1 + 1e-6);
+    return under_half_unit ? "reads 0" : "reads 0 for " + std::to_string(shown);
+  }
   double slack = 1e-6 * std::fabs(shown) + 1e-12;
+  // Without decimals a number is written to ten significant digits, at most ten decimals.
+  if (r.decimals < 0 && !r.exponent && !r.plain) slack = std::max(slack, 0.5e-10 * (1 + 1e-6));
   if (r.decimals >= 0) {
     double unit = std::pow(10.0, -r.decimals);
     if (r.exponent && shown != 0) unit *= std::pow(10.0, std::floor(std::log10(std::fabs(shown))));
@@ -228,8 +238,8 @@ std::vector<std::string> listed_types() {
 }
 
 // Numbers that read wrong fall in two kinds: a number the page drew as its format does not say
-// (a fault of the page), and a value its format hides (a non-zero value at too few decimals
-// reads 0; ticks read alike), which the page draws as asked and check_chart must name.
+// (a fault of the page), and a value its format hides (a value under half a unit of the decimals
+// shown reads 0; ticks read alike), which the page draws as asked and check_chart must name.
 constexpr std::string_view kHidden[] = {"reads 0", "reads like another tick"};
 bool hidden(const std::string& why) {
   return std::any_of(std::begin(kHidden), std::end(kHidden), [&](std::string_view h) { return why.ends_with(h); });
@@ -242,14 +252,22 @@ struct Sweep {
 
 // The values each data label stands for: the table's, a waterfall's running totals at its total
 // columns and its series summed.
+// The total columns a waterfall's document marks.
+std::set<std::size_t> marked_totals(const Json& doc) {
+  std::set<std::size_t> totals;
+  if (const Json* t = base::json::find(doc, {"setup", "waterfall", "totals"}); t && t->is_array())
+    for (const Json& e : *t)
+      if (e.value("isTotal", true) && e.contains("columnIndex")) totals.insert(e["columnIndex"].get<std::size_t>());
+  return totals;
+}
+
+// `totals`: a waterfall's total columns as the test expects them, else those its document marks.
 std::optional<double> label_value(const ChartRecord& record, const ModelChart& built, std::size_t series,
-                                  std::size_t point, const Json& doc) {
+                                  std::size_t point, const Json& doc,
+                                  const std::optional<std::set<std::size_t>>& expected_totals = std::nullopt) {
   const ChartTable& table = record.table;
   if (record.type == "waterfall") {
-    std::set<std::size_t> totals;
-    if (const Json* t = base::json::find(doc, {"setup", "waterfall", "totals"}); t && t->is_array())
-      for (const Json& e : *t)
-        if (e.value("isTotal", true) && e.contains("columnIndex")) totals.insert(e["columnIndex"].get<std::size_t>());
+    const std::set<std::size_t> totals = expected_totals ? *expected_totals : marked_totals(doc);
     // A step is labelled with its change, a total with the running total before it.
     double running = 0;
     for (std::size_t c = 0; c <= point && c < table.categories.size(); ++c) {
@@ -267,7 +285,8 @@ std::optional<double> label_value(const ChartRecord& record, const ModelChart& b
   return table.series[row].values[point];
 }
 
-void sweep_one(const Json& doc, const Reading& reading, const std::string& name, Sweep& sweep) {
+void sweep_one(const Json& doc, const Reading& reading, const std::string& name, Sweep& sweep,
+               const std::optional<std::set<std::size_t>>& totals = std::nullopt) {
   auto drawing = chart_draw(doc, {});
   ASSERT_TRUE(drawing.has_value()) << name;
   const ChartRecord record = chart_record_of(doc);
@@ -292,7 +311,7 @@ void sweep_one(const Json& doc, const Reading& reading, const std::string& name,
       wrong = misreads(own, b.text, std::fabs(value) < 1e-9 * on->major_unit ? 0 : value);
       if (!ticks[b.axis].insert(b.text).second) wrong = "reads like another tick";
     } else if (b.kind == render::ChartBoxKind::data_label && !points_named && b.series && b.point) {
-      const auto value = label_value(record, built, *b.series, *b.point, doc);
+      const auto value = label_value(record, built, *b.series, *b.point, doc, totals);
       if (!value) continue;
       wrong = misreads(reading, b.text, *value);
     } else if (b.kind == render::ChartBoxKind::annotation_label) {
@@ -300,7 +319,7 @@ void sweep_one(const Json& doc, const Reading& reading, const std::string& name,
         if (a.id != b.ref) continue;
         if (a.kind == "horizontalLine" && a.value) wrong = misreads(axis, b.text, *a.value);
         if (a.kind == "differenceArrow") {
-          const auto v0 = label_value(record, built, 0, 0, doc), v1 = label_value(record, built, 0, 1, doc);
+          const auto v0 = label_value(record, built, 0, 0, doc, totals), v1 = label_value(record, built, 0, 1, doc, totals);
           if (v0 && v1) wrong = misreads(reading, b.text.substr(0, b.text.find(" (")), *v1 - *v0);
         }
       }
@@ -425,6 +444,155 @@ TEST(ChartNumbersSweep, EveryDrawnNumberReadsAsItsValueAndCheckChartSaysWhereNot
             << " recipes), " << sweep.texts << " texts read, " << sweep.wrong << " charts read wrong, "
             << sweep.flagged << " called misread by check_chart, " << sweep.faults
             << " drawn otherwise than their format says, in " << seconds << " s\n";
+  EXPECT_EQ(sweep.faults, 0u) << testing::PrintToString(sweep.faulty);
+  EXPECT_TRUE(sweep.disagreements.empty()) << testing::PrintToString(sweep.disagreements);
+}
+
+// Format calls in turns: how two calls on one surface merge, as this test reads the rule: a
+// pattern clears the fields it does not give beside it, fields clear the pattern, and each call
+// replaces the fields it names.
+Json merged_in_turns(const Json& first, const Json& second) {
+  static const char* const kFields[] = {"prefix", "postfix", "decimals", "thousandSeparator", "decimalSeparator",
+                                        "scale"};
+  Json merged = first;
+  if (second.contains("format")) {
+    for (const char* field : kFields)
+      if (!second.contains(field)) merged.erase(field);
+  } else {
+    merged.erase("format");
+  }
+  merged.update(second);
+  return merged;
+}
+
+// How a merged format reads: its pattern as the table of rows says it reads, or its fields.
+Reading reading_of(const Json& merged) {
+  const double scale = merged.value("scale", "none") == "K"   ? 1e-3
+                       : merged.value("scale", "none") == "M" ? 1e-6
+                       : merged.value("scale", "none") == "B" ? 1e-9
+                                                              : 1;
+  const std::string letter = scale == 1 ? "" : merged.value("scale", "");
+  if (merged.contains("format")) {
+    static const std::map<std::string, Reading> kPatterns = {
+        {"#,##0", Shown("", "", ",", ".", 1, 0)},       {"0.0", Shown("", "", "", ".", 1, 1)},
+        {"$0.0 M", Shown("$", " M", "", ".", 1e-6, 1)}, {"0.0%", Shown("", "%", "", ".", 100, 1).per_cent()},
+        {"€0.0k", Shown("€", "k", "", ".", 1e-3, 1)},
+    };
+    Reading r = kPatterns.at(merged["format"].get<std::string>());
+    if (r.times == 1 && !r.percent && !r.exponent && scale != 1) {
+      r.times = scale;
+      r.suffix = letter + r.suffix;
+    }
+    return r;
+  }
+  const std::string group = merged.value("thousandSeparator", "");
+  const std::string mark = merged.value("decimalSeparator", group == "." ? "," : ".");
+  return Shown(merged.value("prefix", ""), letter + merged.value("postfix", ""), group, mark, scale,
+               merged.contains("decimals") ? merged["decimals"].get<int>() : -1);
+}
+
+// The three roads a list of format calls takes to a chart: format_numbers one call at a time,
+// apply_chart_ops' steps, and create_chart's number_formats.
+enum class Road { format_numbers, apply_chart_ops, create_list };
+
+void formatted_by(Json& doc, Road road, const std::vector<Json>& calls) {
+  std::vector<mcp::catalogue::ChartOpStep> steps;
+  if (road == Road::format_numbers) {
+    for (const Json& c : calls) steps.push_back({"format_numbers", "format_numbers", c});
+  } else if (road == Road::apply_chart_ops) {
+    std::vector<Json> ops;
+    for (const Json& c : calls) ops.push_back(Json{{"tool", "format_numbers"}, {"args", c}});
+    auto checked = mcp::catalogue::chart_ops_validate_batch(ops, "ops");
+    ASSERT_TRUE(checked.has_value()) << checked.error();
+    steps = std::move(*checked);
+  } else {
+    Json list = Json::array();
+    for (const Json& c : calls) list.push_back(c);
+    steps = mcp::tools::chart_setup_batch_ops(Json{{"number_formats", list}});
+  }
+  ASSERT_EQ(steps.size(), calls.size());
+  for (const auto& step : steps) {
+    const OpOutcome outcome = chart_document_apply(doc, step.op, step.args);
+    ASSERT_TRUE(outcome.ok) << step.op << " " << step.args.dump() << ": " << outcome.error;
+  }
+}
+
+TEST(ChartNumbersSweep, FormatsGivenInTurnsAndBridgesWithDriversAtTheRunningTotalReadAsAsked) {
+  const std::vector<std::string> types = listed_types();
+  ASSERT_EQ(types.size(), 14u);
+  const char* const firsts[] = {R"({"prefix":"$","scale":"M","decimals":2})", R"({"scale":"K"})",
+                                R"({"decimals":1,"thousandSeparator":","})", R"({"postfix":" units","decimals":0})",
+                                R"({"format":"€0.0k"})"};
+  const char* const seconds[] = {R"({"format":"#,##0"})", R"({"format":"0.0"})", R"({"format":"$0.0 M"})",
+                                 R"({"decimals":0})",     R"({"scale":"B"})",   R"({"prefix":"£"})",
+                                 R"({"format":"0.0%"})"};
+  const double magnitudes[] = {0.7, 42, 8200, 730000, 4.6e6, 3.2e9};
+  Sweep sweep;
+  std::size_t turn = 0;
+  for (const std::string& type : types) {
+    for (const char* first : firsts) {
+      for (const char* second : seconds) {
+        const Json a = Json::parse(first), b = Json::parse(second);
+        const Reading reading = reading_of(merged_in_turns(a, b));
+        const Road road = static_cast<Road>(turn % 3);
+        const double magnitude = magnitudes[turn % std::size(magnitudes)];
+        ++turn;
+        Json doc = made(Json{{"type", type}, {"categories", {"A", "B", "C", "D"}},
+                             {"series", values_for(type, magnitude, turn % 4 == 0)}});
+        (void)chart_document_apply(doc, "set_chart_furniture", Json{{"dataLabels", true}});
+        Json one = a, two = b;
+        one["target"] = two["target"] = "all";
+        formatted_by(doc, road, {one, two});
+        const auto fractions = shares_on_axis(type);
+        (void)chart_document_apply(doc, "manage_annotations",
+                                   Json{{"action", "add"}, {"kind", "horizontalLine"},
+                                        {"value", fractions ? (*fractions ? 0.37 : 37.0) : 0.37 * magnitude}});
+        static const char* const kRoads[] = {"format_numbers", "apply_chart_ops", "create_chart's list"};
+        sweep_one(doc, reading, type + " " + first + " then " + second + " at " + std::to_string(magnitude) + " by " +
+                                    kRoads[static_cast<int>(road)],
+                  sweep);
+      }
+    }
+  }
+  // Each bridge recipe's worked example with its first driver equal to the running total before
+  // it: a step all the same, the last column (and the subtotals the recipe names) its totals.
+  for (const Json& recipe : Json::parse(documents::builtin_recipes_json())) {
+    if (recipe.value("type", "") != "waterfall") continue;
+    Json example = recipe["example"];
+    Json& values = example["series"][0]["values"];
+    values[1] = values[0];
+    std::set<std::size_t> totals{values.size() - 1};
+    for (std::size_t c = 1; c + 1 < values.size(); ++c) {
+      const std::string category = example["categories"][c];
+      for (const char* subtotal : {"Gross profit", "EBITDA", "EBIT"})
+        if (category == subtotal) totals.insert(c);
+    }
+    // The subtotals and the closing total hold their running totals, so that no cell differs.
+    double running = 0;
+    for (std::size_t c = 0; c < values.size(); ++c) {
+      if (totals.contains(c)) values[c] = running;
+      else running += values[c].get<double>();
+    }
+    for (const char* format : {static_cast<const char*>(nullptr), R"({"prefix":"$","decimals":1})"}) {
+      Json doc = made(Json{{"recipe", recipe["id"]}, {"categories", example["categories"]}, {"series", example["series"]}});
+      (void)chart_document_apply(doc, "set_chart_furniture", Json{{"dataLabels", true}});
+      Reading reading = plain_reading();
+      if (format) {
+        Json args = Json::parse(format);
+        reading = reading_of(args);
+        args["target"] = "all";
+        ASSERT_TRUE(chart_document_apply(doc, "format_numbers", args).ok);
+      }
+      EXPECT_EQ(marked_totals(doc), totals) << recipe["id"];
+      EXPECT_FALSE(chart_model_of(doc).note.has_value()) << recipe["id"] << ": " << chart_model_of(doc).note.value_or("");
+      sweep_one(doc, reading, "recipe " + recipe["id"].get<std::string>() + " with a driver at the running total " +
+                                  (format ? format : "(no format)"),
+                sweep, totals);
+    }
+  }
+  std::cout << "[sweep in turns] " << sweep.charts << " charts, " << sweep.texts << " texts read, " << sweep.wrong
+            << " charts read wrong, " << sweep.flagged << " called misread by check_chart, " << sweep.faults
+            << " drawn otherwise than their formats say\n";
   EXPECT_EQ(sweep.faults, 0u) << testing::PrintToString(sweep.faulty);
   EXPECT_TRUE(sweep.disagreements.empty()) << testing::PrintToString(sweep.disagreements);
 }
