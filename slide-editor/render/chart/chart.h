@@ -35,7 +35,8 @@ void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors,
 
 // What a drawn chart left out: for want of room, category labels not drawn or cut short, and
 // legend entries; the data labels asked for that its kind does not draw; and the parts of
-// labels drawn without them (a percentage where the kind shows none).
+// labels drawn without them (a percentage where the kind shows none, a field of a label's own
+// text of a type not filled in here, which keeps the text it was saved with).
 struct ChartLeftOut {
   std::uint32_t labels = 0;        // category labels the axis has
   std::uint32_t labels_drawn = 0;  // of them drawn
@@ -44,6 +45,7 @@ struct ChartLeftOut {
   std::uint32_t legend_entries = 0;  // legend entries left out
   std::uint32_t data_labels = 0;     // data labels left out
   std::uint32_t label_parts = 0;     // parts left out of data labels that are drawn
+  std::uint32_t label_fields = 0;    // of them, fields of the label's own text drawn as saved, not filled in
   std::uint32_t labels_cut = 0;      // data labels too large for the chart frame, drawn past it
   bool any() const {
     return labels_drawn < labels || labels_shortened > 0 || legend_entries > 0 || data_labels > 0 || label_parts > 0 ||

@@ -278,10 +278,15 @@ std::string chart_left_out_text(const ChartLeftOut& left_out) {
     add(std::to_string(n) + (n == 1 ? " data label is" : " data labels are") +
         " not drawn: the chart kind cannot show them");
   }
-  if (left_out.label_parts > 0) {
-    const std::uint32_t n = left_out.label_parts;
+  if (left_out.label_parts > left_out.label_fields) {
+    const std::uint32_t n = left_out.label_parts - left_out.label_fields;
     add(std::to_string(n) + (n == 1 ? " data label part is" : " data label parts are") +
         " left out of labels that are drawn: the chart kind cannot show them");
+  }
+  if (left_out.label_fields > 0) {
+    const std::uint32_t n = left_out.label_fields;
+    add(std::to_string(n) + (n == 1 ? " field of a data label's own text is" : " fields of data labels' own text are") +
+        " not filled in and drawn as saved");
   }
   if (left_out.labels_cut > 0) {
     const std::uint32_t n = left_out.labels_cut;

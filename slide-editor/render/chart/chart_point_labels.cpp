@@ -97,7 +97,7 @@ std::string point_label(const model::Chart& chart, const model::ChartSeries& ser
         ++unfilled;
       }
     }
-    if (unfilled > 0 && count) chart_count_label_parts_left_out(unfilled);
+    if (unfilled > 0 && count) chart_count_label_fields_unfilled(unfilled);
     return out;
   }
   if (content.parts.empty()) return own && *own ? **own : value_text();
@@ -239,6 +239,13 @@ void chart_count_labels_left_out(std::size_t labels) {
 
 void chart_count_label_parts_left_out(std::size_t parts) {
   if (ChartLeftOut* left_out = chart_left_out_sink()) add_saturating(left_out->label_parts, parts);
+}
+
+void chart_count_label_fields_unfilled(std::size_t fields) {
+  if (ChartLeftOut* left_out = chart_left_out_sink()) {
+    add_saturating(left_out->label_parts, fields);
+    add_saturating(left_out->label_fields, fields);
+  }
 }
 
 void chart_count_one_series_labels_left_out(const model::Chart& chart, const model::ChartSeries& series) {

@@ -70,6 +70,8 @@ void chart_count_labels_cut(std::size_t labels);
 void chart_count_labels_left_out(std::size_t labels);
 // Counts `parts` parts of drawn data labels as left out.
 void chart_count_label_parts_left_out(std::size_t parts);
+// Counts `fields` fields of drawn labels' own text as left out, drawn as saved.
+void chart_count_label_fields_unfilled(std::size_t fields);
 
 // The labels the series would draw on a kind that draws none (one per shown point with a
 // value), counted as left out.

@@ -351,7 +351,9 @@ TEST(ChartNumberText, ABridgeRecipeTotalsOnlyTheColumnsItsLayoutDeclares) {
     EXPECT_EQ(labels.back(), c.last_label) << c.recipe;
     const std::optional<std::string> note = chart_model_of(doc).note;
     ASSERT_EQ(note.has_value(), c.note.has_value()) << c.recipe << ": " << note.value_or("");
-    if (note) EXPECT_NE(note->find(*c.note), std::string::npos) << *note;
+    if (note) {
+      EXPECT_NE(note->find(*c.note), std::string::npos) << *note;
+    }
   }
 }
 

@@ -752,11 +752,15 @@ TEST(DeckChartLabels, ALabelOnAFillReadsOnIt) {
     const Pixels d = draw_pixels(c.probe, 400, 400);
     const auto labels = d.layout.all(ChartBoxKind::data_label);
     ASSERT_FALSE(labels.empty());
-    if (!c.want.empty()) ASSERT_EQ(labels.size(), c.want.size());
+    if (!c.want.empty()) {
+      ASSERT_EQ(labels.size(), c.want.size());
+    }
     for (std::size_t k = 0; k < labels.size(); ++k) {
       SCOPED_TRACE(labels[k]->text);
       ASSERT_TRUE(labels[k]->color);
-      if (!c.want.empty()) EXPECT_EQ(*labels[k]->color, c.want[k]);
+      if (!c.want.empty()) {
+        EXPECT_EQ(*labels[k]->color, c.want[k]);
+      }
       const auto [under, contrast] = drawn_contrast(d, *labels[k]);
       if (c.want.empty() || c.want[k] != kText) {
         EXPECT_GE(chart_contrast_ratio(*labels[k]->color, under), 3.0);
@@ -831,7 +835,7 @@ TEST(DeckChartLabels, ALegendKeysTheColoursItsPointsAreDrawnIn) {
 
 // A label's own text that holds fields is drawn as its author wrote it, each field filled in
 // with the point's value, category, series name or percentage in the label's format; a field
-// not filled here keeps the text it was saved with and is counted as a part left out.
+// not filled here keeps the text it was saved with and is counted, and said, as such.
 TEST(DeckChartLabels, ALabelsOwnTextFillsItsFields) {
   const auto rich = [](const std::string& paragraphs) {
     return "<c:dLbl><c:idx val='1'/><c:tx><c:rich><a:bodyPr/><a:lstStyle/>" + paragraphs + "</c:rich></c:tx>" +
@@ -871,6 +875,10 @@ TEST(DeckChartLabels, ALabelsOwnTextFillsItsFields) {
     EXPECT_EQ(d.label(0, 1)->text, c.want);
     EXPECT_EQ(d.label(0, 0), nullptr);
     EXPECT_EQ(d.left_out.label_parts, c.parts_left_out);
+    EXPECT_EQ(d.left_out.label_fields, c.parts_left_out);
+    const std::string said = chart_left_out_text(d.left_out);
+    EXPECT_EQ(said.find("cannot show"), std::string::npos) << said;
+    EXPECT_EQ(said.find("not filled in and drawn as saved") != std::string::npos, c.parts_left_out > 0) << said;
   }
 }
 
@@ -942,7 +950,9 @@ TEST(DeckChartLabels, ClusteredBarsStandInTheOfficeOrder) {
       }
     }
     // The first category is the lowest bar group.
-    if (dir == "bar") EXPECT_GT(d.bar(0, 0)->box.y0, d.bar(0, 1)->box.y1);
+    if (dir == "bar") {
+      EXPECT_GT(d.bar(0, 0)->box.y0, d.bar(0, 1)->box.y1);
+    }
   }
 }
 
