@@ -22,20 +22,40 @@ constexpr double kLabelDrop = 3;
 // The shortest run, in multiples of the size, a turned label is cut to before labels are left out.
 constexpr double kShortestTurned = 3;
 
+// The labels' fit, each label's one-line width and ink measured when a test first needs it:
+// crowded labels are turned or thinned after a few of them are measured.
 struct Fitting {
   std::span<const CategoryLabelSlot> slots;
-  std::vector<double> widths;  // one line, measured
+  std::span<const std::string> labels;
+  const LabelMeasure* measure = nullptr;
+  const LabelInkMeasure* ink = nullptr;  // null when the labels' lines stand for their ink
   double s = 0;
   double lines = 1;  // lines of each label
-  std::vector<LabelInk> inks;  // one line, measured: empty when the labels' lines stand for it
+  mutable std::vector<double> widths;  // one line, measured (negative: not yet)
+  mutable std::vector<std::optional<LabelInk>> inks;
+
+  Fitting(std::span<const CategoryLabelSlot> label_slots, std::span<const std::string> texts, double size,
+          const LabelMeasure& measure_width, const LabelInkMeasure& measure_ink)
+      : slots(label_slots), labels(texts), measure(&measure_width), ink(measure_ink ? &measure_ink : nullptr),
+        s(size), widths(label_slots.size(), -1.0), inks(measure_ink ? label_slots.size() : 0) {}
+
+  double width(std::size_t i) const {
+    if (widths[i] < 0) widths[i] = std::max((*measure)(labels[i]), 0.0);
+    return widths[i];
+  }
+  const LabelInk& ink_of(std::size_t i) const {
+    if (!inks[i]) inks[i] = (*ink)(labels[i]);
+    return *inks[i];
+  }
   double line() const { return kLabelLine * s; }
   double gap() const { return kLabelGap * s; }
   // How much room two labels side by side need across their lines for their ink (on each of
   // their lines) to keep a small gap, whichever of them faces the other.
   double across(std::size_t a, std::size_t b) const {
-    if (inks.empty()) return lines * line() + gap();
+    if (!ink) return lines * line() + gap();
     const double more = (lines - 1) * line();
-    return std::max(inks[a].bottom - inks[b].top, inks[b].bottom - inks[a].top) + more + kLabelInkGap * s;
+    const LabelInk &ia = ink_of(a), &ib = ink_of(b);
+    return std::max(ia.bottom - ib.top, ib.bottom - ia.top) + more + kLabelInkGap * s;
   }
 
   // Calls fn(left, right) for each pair of neighbouring labels drawn when every n-th is.
@@ -53,13 +73,13 @@ struct Fitting {
   }
   bool whole_fits(std::size_t every) const {
     return all_pairs(every, [&](std::size_t a, std::size_t b) {
-      return slots[b].centre - slots[a].centre >= (widths[a] + widths[b]) / 2 + gap();
+      return slots[b].centre - slots[a].centre >= (width(a) + width(b)) / 2 + gap();
     });
   }
   // Staggered labels are clear of the next label on their own row.
   bool stagger_fits() const {
     for (std::size_t i = 0; i + 2 < slots.size(); ++i) {
-      if (std::abs(slots[i + 2].centre - slots[i].centre) < (widths[i] + widths[i + 2]) / 2 + gap()) return false;
+      if (std::abs(slots[i + 2].centre - slots[i].centre) < (width(i) + width(i + 2)) / 2 + gap()) return false;
     }
     return true;
   }
@@ -69,7 +89,7 @@ struct Fitting {
     const double t = std::abs(degrees) * kPi / 180, sin = std::sin(t), cos = std::cos(t);
     return all_pairs(every, [&](std::size_t a, std::size_t b) {
       const double pitch = slots[b].centre - slots[a].centre;
-      if (by_boxes) return pitch >= widths[b] * cos + across(a, b) * sin;
+      if (by_boxes) return pitch >= width(b) * cos + across(a, b) * sin;
       return pitch * sin >= across(a, b);
     });
   }
@@ -78,7 +98,7 @@ struct Fitting {
   bool lines_clear(double degrees, std::size_t every) const {
     const double sin = std::sin(std::abs(degrees) * kPi / 180);
     return all_pairs(every, [&](std::size_t a, std::size_t b) {
-      return (slots[b].centre - slots[a].centre) * sin >= (inks.empty() ? lines * s : across(a, b));
+      return (slots[b].centre - slots[a].centre) * sin >= (ink ? across(a, b) : lines * s);
     });
   }
   // The depth turned labels take, within max_depth, and the longest a label may run to stay in
@@ -87,7 +107,7 @@ struct Fitting {
     const double t = std::abs(degrees) * kPi / 180, sin = std::sin(t), cos = std::cos(t);
     double depth = kRowBand * s;
     for (std::size_t i = 0; i < slots.size(); i += every) {
-      depth = std::max(depth, kLabelDrop + widths[i] * sin + lines * line() * cos);
+      depth = std::max(depth, kLabelDrop + width(i) * sin + lines * line() * cos);
     }
     const double room = std::max(max_depth, kRowBand * s);
     if (depth <= room) return {depth, 0};
@@ -307,9 +327,12 @@ SideLabelPlan plan_side_labels(const model::Chart& chart, std::span<const std::s
   return plan;
 }
 
-CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<const std::string> labels,
-                                       std::span<const CategoryLabelSlot> slots, double s, double max_depth,
-                                       const LabelMeasure& measure, const LabelInkMeasure& ink) {
+namespace {
+
+// The plan, its widths negative where a label's one-line width was not measured.
+CategoryLabelPlan fit_category_labels(const model::Chart& chart, std::span<const std::string> labels,
+                                      std::span<const CategoryLabelSlot> slots, double s, double max_depth,
+                                      const LabelMeasure& measure, const LabelInkMeasure& ink) {
   using Fit = model::CategoryLabelFit;
   CategoryLabelPlan plan;
   plan.depth = kRowBand * s;
@@ -336,14 +359,10 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
     return plan;
   }
 
-  Fitting f{slots.first(m), {}, s, 1, {}};
-  f.widths.reserve(m);
-  for (std::size_t i = 0; i < m; ++i) f.widths.push_back(std::max(measure(labels[i]), 0.0));
-  if (ink) {
-    f.inks.reserve(m);
-    for (std::size_t i = 0; i < m; ++i) f.inks.push_back(ink(labels[i]));
-  }
+  const Fitting f(slots.first(m), labels.first(m), s, measure, ink);
   plan.widths = f.widths;
+  // A width the plan holds, measured now if it is a one-line width not yet measured.
+  const auto plan_width = [&](std::size_t i) { return plan.widths[i] < 0 ? f.width(i) : plan.widths[i]; };
   std::vector<double> split_widths;  // of the labels split once, measured when first needed
   // by_lines: labels on two lines are clear of each other when their lines are (else when
   // their boxes are).
@@ -362,7 +381,7 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
     for (std::size_t i = 0; i < m; i += every) {
       if (split_widths[i] < 0) {
         const std::string split = split_label_once(labels[i]);
-        split_widths[i] = split == labels[i] ? f.widths[i] : std::max(measure(split), 0.0);
+        split_widths[i] = split == labels[i] ? f.width(i) : std::max(measure(split), 0.0);
       }
       two.widths[i] = split_widths[i];
     }
@@ -417,7 +436,7 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
       const double t = std::abs(plan.angle) * kPi / 180;
       const double half = 0.5 * (plan.split_labels ? 2 : 1) * f.line();
       for (std::size_t i = 0; i < m; i += plan.every) {
-        if (i < plan.widths.size() && plan.widths[i] * std::cos(t) > slots[i].centre - half * std::sin(t)) return false;
+        if (i < plan.widths.size() && plan_width(i) * std::cos(t) > slots[i].centre - half * std::sin(t)) return false;
       }
       return true;
     };
@@ -459,7 +478,7 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
   for (std::size_t i = 0; i < m && split_fits; ++i) {
     const std::string split = split_label_once(labels[i]);
     if (split == labels[i]) {
-      split_fits = f.widths[i] <= slots[i].width - f.gap();
+      split_fits = f.width(i) <= slots[i].width - f.gap();
       continue;
     }
     // One measure of both lines: the width of a split label is that of its wider line.
@@ -471,6 +490,19 @@ CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<cons
     return plan;
   }
   return turned_or_thinned();
+}
+
+}  // namespace
+
+CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<const std::string> labels,
+                                       std::span<const CategoryLabelSlot> slots, double s, double max_depth,
+                                       const LabelMeasure& measure, const LabelInkMeasure& ink) {
+  CategoryLabelPlan plan = fit_category_labels(chart, labels, slots, s, max_depth, measure, ink);
+  // Only the labels drawn need their widths: a crowded axis measures the few it draws.
+  for (std::size_t i = 0; i < plan.widths.size(); ++i) {
+    if (plan.widths[i] < 0) plan.widths[i] = plan.shown(i) ? std::max(measure(labels[i]), 0.0) : 0;
+  }
+  return plan;
 }
 
 }  // namespace quarvelin::render

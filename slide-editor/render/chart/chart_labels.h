@@ -37,7 +37,7 @@ struct CategoryLabelPlan {
   std::size_t first = 0;      // the first label drawn
   double depth = 0;           // how far below the plot the labels reach
   double length = 0;          // turned: the longest a label may run along its line (0: unbounded)
-  std::vector<double> widths;  // the labels' one-line widths, where the plan measured them
+  std::vector<double> widths;  // the labels' widths where the plan measured them: those of the labels drawn
   double size = 0;             // the labels' size where smaller than the chart's (0: the chart's)
   bool shown(std::size_t i) const { return i >= first && (i - first) % every == 0; }
 };

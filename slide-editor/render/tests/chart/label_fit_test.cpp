@@ -564,6 +564,32 @@ TEST(CategoryLabelFit, ShortenLabel) {
   for (const auto& c : cases) EXPECT_EQ(shorten_label(c.label, c.room, measure), c.expected) << c.label << " " << c.room;
 }
 
+// Thousands of categories on an axis a few hundred units long: the fit measures the labels its
+// tests reach and the ones it draws, not every category, and gives each label drawn its width.
+TEST(CategoryLabelFit, CrowdedLabelsAreMeasuredWhereTheFitNeedsThem) {
+  std::vector<std::string> labels;
+  std::vector<CategoryLabelSlot> slots;
+  for (std::size_t i = 0; i < 4000; ++i) {
+    labels.push_back("P" + std::to_string(i));
+    slots.push_back({0.2 * static_cast<double>(i) + 0.1, 0.2});
+  }
+  for (const Fit fit : {Fit::automatic, Fit::deck, Fit::stagger}) {
+    SCOPED_TRACE(static_cast<int>(fit));
+    model::Chart chart;
+    chart.category_label_fit = fit;
+    std::size_t measured = 0;
+    const LabelMeasure measure = [&](std::string_view t) { return ++measured, 6.0 * static_cast<double>(t.size()); };
+    const LabelInkMeasure ink = [&](std::string_view) { return ++measured, LabelInk{-5, 5}; };
+    const CategoryLabelPlan plan = plan_category_labels(chart, labels, slots, 10, 100, measure, ink);
+    EXPECT_EQ(plan.form, CategoryLabelForm::turned);
+    EXPECT_EQ(plan.every, 52u);  // 10.3 units of ink across a turned line, 0.2 apart
+    EXPECT_LT(measured, labels.size() / 10);
+    ASSERT_EQ(plan.widths.size(), labels.size());
+    for (std::size_t i = plan.first; i < labels.size(); i += plan.every)
+      EXPECT_EQ(plan.widths[i], 6.0 * static_cast<double>(labels[i].size())) << i;
+  }
+}
+
 // Turned labels longer than their room below the plot, or than the way to the frame's edge they
 // run towards, are shortened, and stay inside the frame.
 TEST(CategoryLabelFit, LongTurnedLabelsAreShortenedToTheirRoom) {
