@@ -93,9 +93,7 @@ base::Result<std::string> pptx_local_path_check(std::string_view path) {
   return canonical;
 }
 
-base::Result<LocalPreview> document_preview_open_file(const platform::AppHandle& app, std::string_view path,
-                                                      std::optional<std::uint32_t> slide, bool show,
-                                                      projects::PresentationsState& state) {
+base::Result<CheckedPreviewFile> document_preview_check_file(std::string_view path) {
   const std::string ext = extension_of(path);
   const std::string kind = documents::document_kind_for_path(path);
   std::string canonical;
@@ -113,9 +111,15 @@ base::Result<LocalPreview> document_preview_open_file(const platform::AppHandle&
   const ContentFacts facts = BASE_TRY(read_content_facts(canonical, path, ext == "pptx"));
   if (!(ext == "doc" || ext == "rtf" || kind == "markdown" || facts.zip_signature))
     return base::fail(fmt::format("{} is not an Office file (.pptx, .xlsx, .docx and .odt files are zip archives).", path));
+  return CheckedPreviewFile{std::move(canonical), ext == "pptx", facts.slides};
+}
 
+base::Result<LocalPreview> document_preview_open_checked(const platform::AppHandle& app, CheckedPreviewFile checked,
+                                                         std::optional<std::uint32_t> slide, bool show,
+                                                         projects::PresentationsState& state) {
+  const std::string& canonical = checked.canonical;
   const std::string id = projects::sha256_hex(canonical);
-  LocalPreview result{facts.slides, "pptx-file:" + id, canonical, false};
+  LocalPreview result{checked.slides, "pptx-file:" + id, canonical, false};
   const projects::PendingPresentation pending{result.preview_ref, slide};
   {
     auto guard = BASE_TRY(state.lock());
@@ -127,6 +131,12 @@ base::Result<LocalPreview> document_preview_open_file(const platform::AppHandle&
   (void)app.emit("recent-presentations-changed", Json(nullptr));
   (void)app.emit("presentation-open", pending_payload(pending));
   return result;
+}
+
+base::Result<LocalPreview> document_preview_open_file(const platform::AppHandle& app, std::string_view path,
+                                                      std::optional<std::uint32_t> slide, bool show,
+                                                      projects::PresentationsState& state) {
+  return document_preview_open_checked(app, BASE_TRY(document_preview_check_file(path)), slide, show, state);
 }
 
 base::Result<bool> presentation_preview_show(const platform::AppHandle& app, std::string_view id, std::string title,

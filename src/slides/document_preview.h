@@ -20,7 +20,21 @@ struct LocalPreview {
   bool reused = false;  // the item was already the active presentation
 };
 
-// Errors: "<path> is not a .pptx, .xlsx, .docx, .doc, .odt, .rtf or .md file.", "file_path must
+// A local file checked for the preview, before anything is registered: its canonical path and,
+// for a deck, the slide parts its zip directory counts (nothing where the count found none).
+struct CheckedPreviewFile {
+  std::string canonical;
+  bool deck = false;  // a .pptx
+  std::optional<std::uint64_t> slides;
+};
+// The checks of document_preview_open_file, with its errors; reads the file but changes nothing.
+base::Result<CheckedPreviewFile> document_preview_check_file(std::string_view path);
+// Registers and shows a file that document_preview_check_file passed.
+base::Result<LocalPreview> document_preview_open_checked(const platform::AppHandle& app, CheckedPreviewFile checked,
+                                                         std::optional<std::uint32_t> slide, bool show,
+                                                         projects::PresentationsState& state = projects::presentations_state());
+
+// Both steps in one. Errors: "<path> is not a .pptx, .xlsx, .docx, .doc, .odt, .rtf or .md file.", "file_path must
 // be absolute; got <path>.", "No file exists at <path>.", "<path> is not a file.", "Could not
 // read <path>: <why>", "<path> is not an Office file (.pptx, .xlsx, .docx and .odt files are zip
 // archives).", and the Hub window's.

@@ -5,15 +5,12 @@
 #include "api/handlers/handler_frame.h"
 #include "api/replies.h"
 #include "app/hub_runtime.h"
-#include "base/fs.h"
 #include "base/text.h"
-#include "base/zip.h"
 #include "documents/document_kind.h"
 #include "google/google_file_ids.h"
 #include "google/google_refs.h"
 #include "google/google_tokens.h"
 #include "slides/document_preview.h"
-#include "slides/pptx_slide_count.h"
 
 namespace pelnor::api::handlers {
 namespace {
@@ -51,39 +48,23 @@ base::Task<ApiResult<Json>> show_document(platform::AppHandle app, const FileSer
                  {"title", std::move(title)}};
 }
 
-// The slides a deck's zip directory counts, as the preview counts them; nothing when the file
-// cannot be read or its directory walked.
-std::optional<std::uint64_t> directory_slide_count(const std::string& path) {
-  // Read where it is asked, so that only the directory is read.
-  auto opened = base::open_regular_file(path);
-  if (!opened) return std::nullopt;
-  auto source = base::ZipSource::of_file(opened->release());
-  if (!source) return std::nullopt;
-  const slides::ReadAt read_at = [&](std::uint64_t offset, std::size_t count) -> std::optional<std::string> {
-    std::string out(count, '\0');
-    if (!(*source)->read(offset, count, out.data())) return std::nullopt;
-    return out;
-  };
-  return slides::pptx_slide_count((*source)->size(), read_at);
-}
-
 base::Task<ApiResult<Json>> show_file(platform::AppHandle app, const FileServices& services, std::string path,
                                       std::optional<std::uint32_t> slide) {
   if (documents::is_markdown_path(path)) co_return api_failure(400, std::string(kMarkdownRefusal));
+  auto checking = app::hub_runtime().async().run_blocking([path] { return slides::document_preview_check_file(path); });
+  auto checked = co_await std::move(checking);
+  if (!checked) co_return api_failure(400, std::move(checked).error());
   // A deck whose directory gives no slide count (one cut short, a file too large) is read as
   // inspection reads it before it is shown: what every other tool refuses is refused here too,
-  // and nothing is registered. A path that names no deck is left to the preview's own words.
-  auto checking = app::hub_runtime().async().run_blocking([path]() -> std::optional<std::string> {
-    auto canonical = slides::pptx_local_path_check(path);
-    if (!canonical || directory_slide_count(*canonical)) return std::nullopt;
-    return std::move(*canonical);
-  });
-  if (const std::optional<std::string> uncounted = co_await std::move(checking)) {
-    auto reading = services.pptx_read(*uncounted, {});
+  // and nothing is registered.
+  if (checked->deck && !checked->slides) {
+    auto reading = services.pptx_read(checked->canonical, {});
     auto deck = co_await std::move(reading);
     if (!deck) co_return std::unexpected(std::move(deck).error());
   }
-  auto job = [app, path, slide] { return slides::document_preview_open_file(app, path, slide, true); };
+  auto job = [app, file = std::move(*checked), slide]() mutable {
+    return slides::document_preview_open_checked(app, std::move(file), slide, true);
+  };
   auto opening = app::hub_runtime().async().run_blocking(std::move(job));
   auto opened = co_await std::move(opening);
   if (!opened) co_return api_failure(400, std::move(opened).error());
