@@ -341,13 +341,13 @@ OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id)
   OpOutcome outcome = create_from(doc, spec);
   if (!outcome.ok) return outcome;
   Json notes = Json::array();
-  for (std::string& note : shape_notes(*recipe, chart_table_of(doc))) notes.push_back(std::move(note));
+  const ChartTable table = chart_table_of(doc);
+  for (std::string& note : shape_notes(*recipe, table)) notes.push_back(std::move(note));
   if (base::json::string_member(doc, "chartType") == "waterfall") {
-    if (auto totals = recipe_waterfall_totals(*recipe, chart_table_of(doc)); !totals.empty()) {
+    if (auto totals = recipe_waterfall_totals(*recipe, table); !totals.empty()) {
       Json marks = Json::array();
       for (std::size_t c : totals) marks.push_back(Json{{"columnIndex", c}, {"isTotal", true}});
       object_member(object_member(doc, "setup"), "waterfall")["totals"] = std::move(marks);
-      const ChartTable table = chart_table_of(doc);
       std::string named;
       for (std::size_t i = 0; i + 1 < totals.size(); ++i)
         named += (named.empty() ? "\"" : ", \"") + table.categories[totals[i]] + "\"";
@@ -595,8 +595,8 @@ double nice_at_least(double at_least) {
 // Why a value axis's fixed tick interval cannot be drawn (more ticks than an axis draws, or
 // fewer than the model keeps), or nothing; and, in `alike`, a warning when the axis's format
 // writes two of its ticks alike.
-std::optional<std::string> tick_interval_refusal(const Json& doc, bool secondary, std::vector<std::string>& alike) {
-  const ChartRecord record = chart_record_of(doc);
+std::optional<std::string> tick_interval_refusal(const ChartRecord& record, bool secondary,
+                                                 std::vector<std::string>& alike) {
   const ChartAxisRecord& axis = secondary ? record.right : record.left;
   if (!axis.tick_interval || !(*axis.tick_interval > 0)) return std::nullopt;
   const double interval = *axis.tick_interval;
@@ -669,7 +669,7 @@ OpOutcome op_axes(Json& doc, const Json& args) {
     const ChartAxisRecord& was = secondary ? before.right : before.left;
     const ChartAxisRecord& now = secondary ? after.right : after.left;
     if (was.tick_interval == now.tick_interval && was.min == now.min && was.max == now.max) continue;
-    if (auto refused = tick_interval_refusal(doc, secondary, unapplied.names)) return OpOutcome::failed(*refused);
+    if (auto refused = tick_interval_refusal(after, secondary, unapplied.names)) return OpOutcome::failed(*refused);
   }
   return unapplied.outcome();
 }

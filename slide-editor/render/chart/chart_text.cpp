@@ -267,11 +267,20 @@ model::Rgba chart_fill_color(const model::ColorContext& colors, const model::Cha
   return chart_auto_color(colors, chart, index);
 }
 
-std::optional<model::Rgba> chart_point_own_color(const model::ColorContext& colors, const model::ChartSeries& series,
-                                                 std::size_t i) {
+namespace {
+
+const model::ChartDataPoint* data_point_of(const model::ChartSeries& series, std::size_t i) {
   const auto point = std::find_if(series.data_points.begin(), series.data_points.end(),
                                   [&](const model::ChartDataPoint& p) { return p.index == i; });
-  return point == series.data_points.end() ? std::nullopt : chart_solid_color(colors, point->fill);
+  return point == series.data_points.end() ? nullptr : &*point;
+}
+
+}  // namespace
+
+std::optional<model::Rgba> chart_point_own_color(const model::ColorContext& colors, const model::ChartSeries& series,
+                                                 std::size_t i) {
+  const model::ChartDataPoint* point = data_point_of(series, i);
+  return point ? chart_solid_color(colors, point->fill) : std::nullopt;
 }
 
 model::Rgba chart_slice_color(const model::ColorContext& colors, const model::Chart& chart,
@@ -282,9 +291,9 @@ model::Rgba chart_slice_color(const model::ColorContext& colors, const model::Ch
 
 model::Rgba chart_bar_color(const model::ColorContext& colors, const model::Chart& chart,
                             const model::ChartSeries& series, std::size_t index, std::size_t c) {
-  const bool own = std::any_of(series.data_points.begin(), series.data_points.end(),
-                               [&](const model::ChartDataPoint& p) { return p.index == c; });
-  if (own) return chart_point_own_color(colors, series, c).value_or(chart_fill_color(colors, chart, series, index));
+  if (const model::ChartDataPoint* point = data_point_of(series, c)) {
+    return chart_solid_color(colors, point->fill).value_or(chart_fill_color(colors, chart, series, index));
+  }
   if (chart.vary_colors && chart.series.size() == 1 && !series.fill) return chart_auto_color(colors, chart, c);
   return chart_fill_color(colors, chart, series, index);
 }
