@@ -33,14 +33,19 @@ struct Fitting {
   double lines = 1;  // lines of each label
   mutable std::vector<double> widths;  // one line, measured (negative: not yet)
   mutable std::vector<std::optional<LabelInk>> inks;
+  // Every one-line width measured, kept for the plan's caller whatever widths the plan keeps.
+  std::vector<double>* measured = nullptr;
 
   Fitting(std::span<const CategoryLabelSlot> label_slots, std::span<const std::string> texts, double size,
-          const LabelMeasure& measure_width, const LabelInkMeasure& measure_ink)
+          const LabelMeasure& measure_width, const LabelInkMeasure& measure_ink, std::vector<double>* kept = nullptr)
       : slots(label_slots), labels(texts), measure(&measure_width), ink(measure_ink ? &measure_ink : nullptr),
-        s(size), widths(label_slots.size(), -1.0), inks(measure_ink ? label_slots.size() : 0) {}
+        s(size), widths(label_slots.size(), -1.0), inks(measure_ink ? label_slots.size() : 0), measured(kept) {}
 
   double width(std::size_t i) const {
-    if (widths[i] < 0) widths[i] = std::max((*measure)(labels[i]), 0.0);
+    if (widths[i] < 0) {
+      widths[i] = std::max((*measure)(labels[i]), 0.0);
+      if (measured) (*measured)[i] = widths[i];
+    }
     return widths[i];
   }
   const LabelInk& ink_of(std::size_t i) const {
@@ -332,7 +337,8 @@ namespace {
 // The plan, its widths negative where a label's one-line width was not measured.
 CategoryLabelPlan fit_category_labels(const model::Chart& chart, std::span<const std::string> labels,
                                       std::span<const CategoryLabelSlot> slots, double s, double max_depth,
-                                      const LabelMeasure& measure, const LabelInkMeasure& ink) {
+                                      const LabelMeasure& measure, const LabelInkMeasure& ink,
+                                      std::vector<double>& measured) {
   using Fit = model::CategoryLabelFit;
   CategoryLabelPlan plan;
   plan.depth = kRowBand * s;
@@ -359,7 +365,7 @@ CategoryLabelPlan fit_category_labels(const model::Chart& chart, std::span<const
     return plan;
   }
 
-  const Fitting f(slots.first(m), labels.first(m), s, measure, ink);
+  const Fitting f(slots.first(m), labels.first(m), s, measure, ink, &measured);
   plan.widths = f.widths;
   // A width the plan holds, measured now if it is a one-line width not yet measured.
   const auto plan_width = [&](std::size_t i) { return plan.widths[i] < 0 ? f.width(i) : plan.widths[i]; };
@@ -497,10 +503,14 @@ CategoryLabelPlan fit_category_labels(const model::Chart& chart, std::span<const
 CategoryLabelPlan plan_category_labels(const model::Chart& chart, std::span<const std::string> labels,
                                        std::span<const CategoryLabelSlot> slots, double s, double max_depth,
                                        const LabelMeasure& measure, const LabelInkMeasure& ink) {
-  CategoryLabelPlan plan = fit_category_labels(chart, labels, slots, s, max_depth, measure, ink);
-  // Only the labels drawn need their widths: a crowded axis measures the few it draws.
+  std::vector<double> measured(std::min(labels.size(), slots.size()), -1.0);
+  CategoryLabelPlan plan = fit_category_labels(chart, labels, slots, s, max_depth, measure, ink, measured);
+  // Only the labels drawn need their widths: a crowded axis measures the few it draws, and a
+  // width the fit measured is not measured again.
   for (std::size_t i = 0; i < plan.widths.size(); ++i) {
-    if (plan.widths[i] < 0) plan.widths[i] = plan.shown(i) ? std::max(measure(labels[i]), 0.0) : 0;
+    if (plan.widths[i] >= 0) continue;
+    if (!plan.shown(i)) plan.widths[i] = 0;
+    else plan.widths[i] = i < measured.size() && measured[i] >= 0 ? measured[i] : std::max(measure(labels[i]), 0.0);
   }
   return plan;
 }
