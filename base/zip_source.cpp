@@ -100,13 +100,24 @@ zip_source_t* positioned_source(std::shared_ptr<const ZipSource> source, std::ui
 
 }  // namespace
 
-std::uint64_t zip_archive_end(const ZipSource& source) {
-  std::uint64_t end = source.archive_end_.load(std::memory_order_relaxed);
+namespace {
+
+// Where the source's archive ends, found once a source and kept in `slot` (its archive_end_);
+// nothing for a file of more than one archive.
+std::optional<std::uint64_t> cached_archive_end(const ZipSource& source, std::atomic<std::uint64_t>& slot) {
+  std::uint64_t end = slot.load(std::memory_order_relaxed);
   if (end == UINT64_MAX) {
     end = zip_detail::archive_end(source.size(), reader_of(source)).value_or(kSeveralArchives);
-    source.archive_end_.store(end, std::memory_order_relaxed);
+    slot.store(end, std::memory_order_relaxed);
   }
-  return end == kSeveralArchives ? source.size() : end;
+  if (end == kSeveralArchives) return std::nullopt;
+  return end;
+}
+
+}  // namespace
+
+std::uint64_t zip_archive_end(const ZipSource& source) {
+  return cached_archive_end(source, source.archive_end_).value_or(source.size());
 }
 
 std::shared_ptr<const ZipSource> ZipSource::of_bytes(std::shared_ptr<const std::string> bytes) {
@@ -181,10 +192,12 @@ Result<ZipArchive> ZipArchive::open_source(std::shared_ptr<const ZipSource> sour
   if (!source) return fail(code_text(ZIP_ER_INVAL));
   const ZipSource& whole = *source;
   const ByteReader read_source = reader_of(whole);
-  // Bytes past the archive's own end (another archive's tail) are left out of what the library reads.
-  const std::uint64_t end = zip_archive_end(whole);
-  // A second archive after a first: other programs read the second, this library the first.
-  if (whole.archive_end_.load(std::memory_order_relaxed) == kSeveralArchives) return fail(code_text(ZIP_ER_NOZIP));
+  // Bytes past the archive's own end (another archive's tail) are left out of what the library
+  // reads. A second archive after a first is refused: other programs read the second, this
+  // library the first.
+  const std::optional<std::uint64_t> found_end = cached_archive_end(whole, whole.archive_end_);
+  if (!found_end) return fail(code_text(ZIP_ER_NOZIP));
+  const std::uint64_t end = *found_end;
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* from = source->bytes_ ? zip_source_buffer_create(source->bytes_->data(), end, 0, &error)
