@@ -572,7 +572,11 @@ base::Status apply_axis(Json& doc, const Json& entry, std::string_view default_s
       if (automatic) axis.erase(key);
       else axis[key] = value;
     } else if (key == "numberFormat" && value.is_object() && side != "bottom") {
-      object_member(doc, "numberFormats")[side == "left" ? "yAxis" : "secondaryAxis"] = value;
+      // The axis's format takes the parts the entry names, as format_numbers' fields do.
+      Json& kept = object_member(doc, "numberFormats")[side == "left" ? "yAxis" : "secondaryAxis"];
+      Json merged = chart_number_fields_merged(kept.is_object() && !kept.contains("link") ? kept : Json::object(), value);
+      if (auto fault = chart_number_fields_fault(merged)) return base::fail("configure_axes: numberFormat: " + *fault);
+      kept = std::move(merged);
     } else {
       axis[key] = value;
       unapplied.add("configure_axes", key);
@@ -674,13 +678,8 @@ OpOutcome op_axes(Json& doc, const Json& args) {
   return unapplied.outcome();
 }
 
-// The format_numbers fields that write a surface's format beside a "format" pattern: one call
-// names the surface's whole format in one of the two ways, so a pattern clears the fields not
-// given beside it, fields without a pattern clear the pattern, and the fields named replace
-// their own. A scale given with a pattern in one call divides beside it (unless the pattern has
-// its own).
 constexpr std::string_view kPatternFields[] = {"prefix", "postfix", "decimals", "thousandSeparator",
-                                               "decimalSeparator", "scale"};
+                                               "decimalSeparator", "scale", "format"};
 // The longest pattern, prefix and postfix the toolbar's fields hold, in characters.
 constexpr std::size_t kMaxPatternLength = 29;
 constexpr std::size_t kMaxAffixLength = 8;
@@ -721,6 +720,11 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
   if (const Json* given = base::json::member(format, "link")) {
     if (given->is_string()) followed = chart_format_link_surface(given->get_ref<const std::string&>());
     if (!followed) return OpOutcome::failed("format_numbers: link must be primaryRangeAxis, dataLabels or totalLabels");
+    // A surface that follows another draws that one's format, and none of its own.
+    for (std::string_view field : kPatternFields)
+      if (format.contains(std::string(field)))
+        return OpOutcome::failed("format_numbers: " + std::string(field) + " cannot go with link, which draws the "
+                                 "format of the surface it names; give one of the two");
   }
   Unapplied unapplied;
   Json& formats = object_member(doc, "numberFormats");
@@ -731,22 +735,19 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
   else return OpOutcome::failed("format_numbers: unknown target \"" + target + "\" (yAxis, dataLabels, totals or all)");
   // A clustered bar's labels are its totals: its data labels' format is theirs as well.
   if (target == "dataLabels" && type == "clusteredBar") targets.push_back("totals");
+  // A link says the surface reads as another; otherwise each part the call names replaces its
+  // own, a pattern all of them. A pairing that cannot be drawn refuses the whole call.
+  std::vector<std::pair<std::string, Json>> merged_formats;
   for (const std::string& t : targets) {
     if (followed == t) continue;
-    Json merged = formats.contains(t) && formats[t].is_object() ? formats[t] : Json::object();
-    // The latest call says how the surface reads: a link, a pattern or the fields in its place.
-    if (followed) merged = Json::object();
-    else merged.erase("link");
-    if (format.contains("format")) {
-      for (std::string_view field : kPatternFields)
-        if (!format.contains(std::string(field))) merged.erase(std::string(field));
-    }
-    else if (std::any_of(std::begin(kPatternFields), std::end(kPatternFields),
-                         [&](std::string_view field) { return format.contains(std::string(field)); }))
-      merged.erase("format");
-    merged.update(format);
-    formats[t] = std::move(merged);
+    Json kept = formats.contains(t) && formats[t].is_object() && !followed ? formats[t] : Json::object();
+    kept.erase("link");
+    Json merged = chart_number_fields_merged(kept, format);
+    if (auto fault = chart_number_fields_fault(merged))
+      return OpOutcome::failed("format_numbers: " + *fault + (format.contains("format") ? "" : " (set by an earlier call)"));
+    merged_formats.emplace_back(t, std::move(merged));
   }
+  for (auto& [t, merged] : merged_formats) formats[t] = std::move(merged);
   // Totals are drawn as the labels of clustered bars and of a combo's bars; other charts and the
   // category axis keep their format without drawing it.
   // Target "all" formats what the chart draws and is not said to fall short where a surface
@@ -767,15 +768,6 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
     if (t == "yAxis" && !value_axis) continue;
     const Json& kept = formats[t];
     const ChartNumberFormat read = chart_number_format_of(kept);
-    // A scale beside a pattern that has a scale, a "%" or an exponent of its own.
-    if (auto pattern = base::json::string_member(kept, "format");
-        pattern && (format.contains("scale") || format.contains("format"))) {
-      const std::string scale = base::json::string_member(kept, "scale").value_or("none");
-      auto alone = chart_number_pattern(*pattern);
-      if (scale != "none" && alone && !chart_pattern_takes_scale(*alone))
-        unapplied.add("format_numbers", "the " + t + " scale " + scale + " (the pattern \"" + *pattern +
-                                            "\" has a scale, \"%\" or exponent of its own)");
-    }
     // Decimals that cannot tell apart the ticks of a fixed interval (the page widens an
     // automatic one).
     if (t == "yAxis" && read.decimals && (format.contains("decimals") || format.contains("format"))) {

@@ -142,41 +142,83 @@ std::string scientific_text(const ChartNumberFormat& format, double v) {
 
 }  // namespace
 
-ChartNumberFormat chart_number_format_of(const base::json::Json& fields) {
-  const std::string scale = base::json::string_member(fields, "scale").value_or("none");
-  const double scaled = scale.size() == 1 ? scale_factor(scale[0]).value_or(0) : 0;  // 0: none
-  if (auto pattern = base::json::string_member(fields, "format")) {
-    if (auto read = chart_number_pattern(*pattern)) {
-      // A scale beside a pattern divides as it does beside the fields, its letter after the
-      // number; a pattern with a scale, a "%" or an exponent of its own keeps them instead.
-      if (scaled != 0 && chart_pattern_takes_scale(*read)) {
-        read->factor = scaled;
-        read->postfix = scale + read->postfix;
-      }
-      return *read;
+namespace {
+
+// A pattern's sections ("0.0;(0.0);\"-\""), split at the semicolons that are not quoted or
+// escaped.
+std::vector<std::string_view> sections_of(std::string_view pattern) {
+  std::vector<std::string_view> out;
+  std::size_t from = 0;
+  char quote = 0;
+  for (std::size_t at = 0; at < pattern.size(); ++at) {
+    const char c = pattern[at];
+    if (quote) {
+      if (c == quote) quote = 0;
+    } else if (c == '\\') {
+      ++at;
+    } else if (c == '"') {
+      quote = c;
+    } else if (c == ';') {
+      out.push_back(pattern.substr(from, at - from));
+      from = at + 1;
     }
   }
-  ChartNumberFormat f;
-  f.prefix = base::json::string_member(fields, "prefix").value_or("");
-  f.postfix = base::json::string_member(fields, "postfix").value_or("");
-  f.thousand_separator = base::json::string_member(fields, "thousandSeparator").value_or("");
-  if (auto mark = base::json::string_member(fields, "decimalSeparator"); mark && !mark->empty()) f.decimal_separator = *mark;
-  else if (f.thousand_separator == ".") f.decimal_separator = ",";
-  if (auto decimals = json_field_number(fields, "decimals"))
-    f.decimals = static_cast<int>(base::clamp_f64(std::round(*decimals), 0, 10));
-  if (scaled != 0) {
-    f.factor = scaled;
-    f.postfix = scale + f.postfix;
-  }
-  return f;
+  out.push_back(pattern.substr(from));
+  return out;
 }
 
-base::Result<ChartNumberFormat> chart_number_pattern(std::string_view given) {
-  const std::string quoted = "format \"" + std::string(given) + "\"";
+bool same_letters(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return (x | 0x20) == (y | 0x20);
+         });
+}
+
+// A section with its bracketed tokens read: a colour ([Red], [Color12]) is left out of the text,
+// a currency ([$€-407]) written as its symbol, a locale ([$-409]) left out; anything else in
+// brackets is a fault, said in `fault`.
+std::string without_tokens(std::string_view section, std::string& fault) {
+  static constexpr std::string_view kColours[] = {"Black", "Blue", "Cyan", "Green", "Magenta", "Red", "White", "Yellow"};
+  std::string out;
+  char quote = 0;
+  for (std::size_t at = 0; at < section.size(); ++at) {
+    const char c = section[at];
+    if (quote || c == '\\' || c == '"') {
+      if (quote && c == quote) quote = 0;
+      else if (!quote && c == '"') quote = c;
+      out += c;
+      if (!quote && c == '\\' && at + 1 < section.size()) out += section[++at];
+      continue;
+    }
+    const std::size_t close = c == '[' ? section.find(']', at) : std::string_view::npos;
+    if (close == std::string_view::npos) {
+      out += c;
+      continue;
+    }
+    const std::string_view token = section.substr(at + 1, close - at - 1);
+    const bool colour = std::any_of(std::begin(kColours), std::end(kColours),
+                                    [&](std::string_view name) { return same_letters(token, name); }) ||
+                        (token.size() > 5 && same_letters(token.substr(0, 5), "Color") &&
+                         token.substr(5).find_first_not_of("0123456789") == std::string_view::npos);
+    if (token.starts_with('$')) {
+      const std::string_view symbol = token.substr(1, token.find('-') - 1);
+      if (!symbol.empty()) out += "\"" + std::string(symbol) + "\"";
+    } else if (!colour && fault.empty()) {
+      fault = "its [" + std::string(token) + "] is not read: brackets hold a colour ([Red]) or a currency ([$€-407]); "
+              "write negatives in a section of their own (0.0;(0.0))";
+    }
+    at = close;
+  }
+  return out;
+}
+
+// One section of a pattern; `strict` refuses what a pattern cannot mean, otherwise (a pattern a
+// chart has stored) it is written as it stands.
+base::Result<ChartNumberFormat> section_pattern(std::string_view given, const std::string& quoted, bool strict,
+                                                bool sectioned) {
   // The pattern is read on its shape, where the bytes of its literals are masked; what it
   // writes is taken from its text at the same places.
   const Marked literal = marked(given);
-  if (!literal.fault.empty()) return base::fail(quoted + ": " + literal.fault);
+  if (strict && !literal.fault.empty()) return base::fail(quoted + ": " + literal.fault);
   const std::string_view pattern = literal.shape;
   const std::string_view text = literal.text;
   const std::size_t start = std::find_if(pattern.begin(), pattern.end(), is_digit) - pattern.begin();
@@ -202,10 +244,17 @@ base::Result<ChartNumberFormat> chart_number_pattern(std::string_view given) {
     at += n;
   }
   const std::string_view number = pattern.substr(start, end - start);
+  // Commas right after the number divide it by 1,000 each, as spreadsheets write "#,##0,," for
+  // millions.
+  std::size_t commas = 0;
+  while (end < pattern.size() && pattern[end] == ',') {
+    ++commas;
+    ++end;
+  }
   // A scientific pattern's exponent: E or e, its sign, and its digits.
   std::string exponent;
   std::size_t exponent_digits = 0;
-  if (end + 2 < pattern.size() && (pattern[end] == 'E' || pattern[end] == 'e') &&
+  if (commas == 0 && end + 2 < pattern.size() && (pattern[end] == 'E' || pattern[end] == 'e') &&
       (pattern[end + 1] == '+' || pattern[end + 1] == '-') && is_digit(pattern[end + 2])) {
     exponent = std::string(pattern.substr(end, 2));
     std::size_t at = end + 2;
@@ -218,8 +267,15 @@ base::Result<ChartNumberFormat> chart_number_pattern(std::string_view given) {
   if (std::any_of(before.begin(), before.end(), is_digit) || std::any_of(after.begin(), after.end(), is_digit))
     return base::fail(quoted + " holds more than one number; write one, such as 0,0.00 (quote a text with digits: "
                                "0.0 \"FY24\")");
-  if (before.ends_with('(') && after.starts_with(')'))
-    return base::fail(quoted + ": negatives in brackets are not drawn; the chart writes them with a minus sign");
+  if (!sectioned && before.ends_with('(') && after.starts_with(')'))
+    return base::fail(quoted + ": negatives in brackets are drawn from a section of their own, as in 0.0;(0.0)");
+  if (strict && exponent.empty() && (after.starts_with('E') || after.starts_with('e')) &&
+      (after.size() == 1 || after[1] == '+' || after[1] == '-'))
+    return base::fail(quoted + ": its " + std::string(after) + " after the number is not an exponent; write one with "
+                               "its digits, such as 0.00E+00");
+  if (strict && std::count(pattern.begin(), pattern.end(), '%') > 1)
+    return base::fail(quoted + ": its % appears more than once; one % multiplies by 100 (quote a % to write it: "
+                               "0.0\"%\")");
 
   ChartNumberFormat f;
   f.decimals = 0;
@@ -249,6 +305,17 @@ base::Result<ChartNumberFormat> chart_number_pattern(std::string_view given) {
       f.decimals = static_cast<int>(s.digits_after);
     }
   }
+  // A grouping other than "," stands before groups of three digits ("1.234.567"); any other
+  // count is a second decimal mark ("0.0 5", "00.00.00"), which would lose digits. A ","
+  // groups however many digits it shows ("#,##0", "0,0,0").
+  if (strict && !f.thousand_separator.empty() && f.thousand_separator != ",") {
+    for (std::size_t i = 0; i + (kinds.size() == 2 ? 1 : 0) < separators.size(); ++i) {
+      if (separators[i].digits_after != 3)
+        return base::fail(quoted + ": its number " + std::string(number) + " has more than one decimal mark; a \"" +
+                          f.thousand_separator + "\" that groups stands before three digits, and one mark the "
+                          "decimals (0.0, 1.234,56)");
+    }
+  }
   if (f.decimals > 10) return base::fail(quoted + " asks for more than 10 decimals");
   if (!exponent.empty()) {
     if (!f.thousand_separator.empty())
@@ -258,26 +325,160 @@ base::Result<ChartNumberFormat> chart_number_pattern(std::string_view given) {
   }
   // A scale's letter right after the number, written as it stands; after a blank an upper-case
   // K, M or B scales too ("$0.0 M"), and any other letter is a unit ("0 m", "0.0 m/s", "0 kg").
-  const auto alone_at = [&](std::size_t at) { return at + 1 == after.size() || !is_letter(after[at + 1]); };
-  const std::size_t blank = after.starts_with(' ')                ? 1
-                            : after.starts_with("\xC2\xA0")     ? 2
-                            : after.starts_with("\xE2\x80\xAF") ? 3
-                                                                 : 0;
-  if (f.exponent.empty() && blank > 0) {
-    if (blank < after.size() && (after[blank] == 'K' || after[blank] == 'M' || after[blank] == 'B') && alone_at(blank))
+  // After commas that scale, the letter of their scale (written or quoted) is theirs.
+  const std::string_view written = text.substr(end);
+  const auto alone_at = [&](std::string_view in, std::size_t at) {
+    return at + 1 == in.size() || !is_letter(in[at + 1]);
+  };
+  const auto blank_in = [](std::string_view in) -> std::size_t {
+    return in.starts_with(' ') ? 1 : in.starts_with("\xC2\xA0") ? 2 : in.starts_with("\xE2\x80\xAF") ? 3 : 0;
+  };
+  if (commas > 0) {
+    f.factor = std::pow(10.0, -3.0 * static_cast<double>(std::min<std::size_t>(commas, 4)));
+    const std::size_t blank = blank_in(written);
+    if (blank < written.size() && alone_at(written, blank) && scale_factor(written[blank]) == f.factor)
+      f.scale_length = blank + 1;
+  } else if (f.exponent.empty() && blank_in(after) > 0) {
+    const std::size_t blank = blank_in(after);
+    if (blank < after.size() && (after[blank] == 'K' || after[blank] == 'M' || after[blank] == 'B') &&
+        alone_at(after, blank)) {
       f.factor = *scale_factor(after[blank]);
-  } else if (f.exponent.empty() && !after.empty() && alone_at(0)) {
-    if (auto factor = scale_factor(after[0])) f.factor = *factor;
-    else if (after[0] == 'a' || after[0] == 'A')
+      f.scale_length = blank + 1;
+    }
+  } else if (f.exponent.empty() && !after.empty() && alone_at(after, 0)) {
+    if (auto factor = scale_factor(after[0])) {
+      f.factor = *factor;
+      f.scale_length = 1;
+    } else if (after[0] == 'a' || after[0] == 'A') {
       return base::fail(quoted + ": the chart does not pick a scale by itself; write k, m or b after the number");
+    }
   }
   if (before.find('%') != std::string_view::npos || after.find('%') != std::string_view::npos) {
     f.factor *= 100;
     f.percent = true;
   }
   f.prefix = std::string(text.substr(0, start));
-  f.postfix = std::string(text.substr(end));
+  f.postfix = std::string(written);
   return f;
+}
+
+base::Result<ChartNumberFormat> read_pattern(std::string_view given, bool strict) {
+  const std::string quoted = "format \"" + std::string(given) + "\"";
+  const std::vector<std::string_view> sections = sections_of(given);
+  if (sections.size() > 4)
+    return base::fail(quoted + " has " + std::to_string(sections.size()) + " sections; a pattern has at most "
+                               "positive;negative;zero (and a fourth for text)");
+  std::string fault;
+  std::vector<std::string> plain;
+  for (std::string_view section : sections) plain.push_back(without_tokens(section, fault));
+  if (strict && !fault.empty()) return base::fail(quoted + ": " + fault);
+  const bool sectioned = sections.size() > 1;
+  auto first = section_pattern(plain[0], quoted, strict, sectioned);
+  if (!first) return first;
+  ChartNumberFormat f = std::move(*first);
+  // The negative and zero sections (a fourth, for text, writes no number).
+  for (std::size_t i = 1; i < plain.size() && i < 3; ++i) {
+    ChartNumberSection section;
+    const std::string which = i == 1 ? "negative" : "zero";
+    const Marked literal = marked(plain[i]);
+    if (std::none_of(literal.shape.begin(), literal.shape.end(), is_digit)) {
+      section.number = false;
+      section.before = literal.text;
+    } else {
+      auto own = section_pattern(plain[i], quoted, strict, true);
+      if (!own) return base::fail(own.error());
+      if (own->factor != f.factor || own->percent != f.percent || own->exponent != f.exponent ||
+          (own->thousand_separator != f.thousand_separator && !own->thousand_separator.empty()) ||
+          (own->decimal_separator != f.decimal_separator && own->decimals != 0))
+        return base::fail(quoted + ": its " + which + " section \"" + std::string(sections[i]) + "\" writes the number "
+                          "otherwise than the first (its scale, %, exponent or separators); give them alike");
+      section.decimals = own->decimals;
+      section.with_prefix = own->prefix.ends_with(f.prefix);
+      section.before = section.with_prefix ? own->prefix.substr(0, own->prefix.size() - f.prefix.size()) : own->prefix;
+      section.with_postfix = own->postfix.starts_with(f.postfix);
+      section.after = section.with_postfix ? own->postfix.substr(f.postfix.size()) : own->postfix;
+    }
+    (i == 1 ? f.negative : f.zero) = std::move(section);
+  }
+  return f;
+}
+
+// The value of a scale field: its factor, or 0 for none.
+double scale_of(std::string_view scale) { return scale.size() == 1 ? scale_factor(scale[0]).value_or(0) : 0; }
+
+// `f` with the parts the fields name replaced: each field sets its own part, whatever a pattern
+// set it to, and leaves the others.
+ChartNumberFormat with_fields(ChartNumberFormat f, const base::json::Json& fields) {
+  if (auto prefix = base::json::string_member(fields, "prefix")) f.prefix = *prefix;
+  if (auto postfix = base::json::string_member(fields, "postfix")) f.postfix = f.postfix.substr(0, f.scale_length) + *postfix;
+  // A separator named where the other one stands takes the two as swapped ("." groups, so ","
+  // marks the decimals).
+  const auto group = base::json::string_member(fields, "thousandSeparator");
+  auto mark = base::json::string_member(fields, "decimalSeparator");
+  if (mark && mark->empty()) mark.reset();
+  const std::string old_group = f.thousand_separator, old_mark = f.decimal_separator;
+  if (group) f.thousand_separator = *group;
+  if (mark) f.decimal_separator = *mark;
+  if (group && !mark && !group->empty() && *group == f.decimal_separator)
+    f.decimal_separator = !old_group.empty() && old_group != *group ? old_group : *group == "." ? "," : ".";
+  if (mark && !group && *mark == f.thousand_separator) f.thousand_separator = old_mark != *mark ? old_mark : "";
+  if (auto decimals = json_field_number(fields, "decimals")) {
+    f.decimals = static_cast<int>(base::clamp_f64(std::round(*decimals), 0, 10));
+    for (auto* section : {&f.negative, &f.zero})
+      if (*section && (*section)->number) (*section)->decimals = f.decimals;
+  }
+  if (auto scale = base::json::string_member(fields, "scale"); scale && !f.percent && f.exponent.empty()) {
+    const double factor = scale_of(*scale);
+    f.postfix.erase(0, f.scale_length);
+    f.scale_length = 0;
+    f.factor = 1;
+    if (factor != 0) {
+      f.factor = factor;
+      f.postfix = *scale + f.postfix;
+      f.scale_length = scale->size();
+    }
+  }
+  return f;
+}
+
+}  // namespace
+
+ChartNumberFormat chart_number_format_of(const base::json::Json& fields) {
+  // A stored pattern is read as it was stored, what a call would now refuse in it written as it
+  // stands, so that a chart draws as it drew.
+  ChartNumberFormat read;
+  if (auto pattern = base::json::string_member(fields, "format"))
+    if (auto own = read_pattern(*pattern, false)) read = std::move(*own);
+  return with_fields(std::move(read), fields);
+}
+
+base::Result<ChartNumberFormat> chart_number_pattern(std::string_view given) { return read_pattern(given, true); }
+
+std::optional<std::string> chart_number_fields_fault(const base::json::Json& fields) {
+  const auto pattern = base::json::string_member(fields, "format");
+  if (!pattern) return std::nullopt;
+  auto read = read_pattern(*pattern, false);
+  if (!read) return std::nullopt;
+  const std::string scale = base::json::string_member(fields, "scale").value_or("none");
+  const std::string what = "the pattern \"" + *pattern + "\"";
+  if (scale != "none" && read->percent)
+    return "scale " + scale + " cannot go with " + what + ": its % multiplies by 100; give the scale without the %";
+  if (scale != "none" && !read->exponent.empty())
+    return "scale " + scale + " cannot go with " + what + ": a scientific number takes no scale";
+  if (auto group = base::json::string_member(fields, "thousandSeparator"); group && !group->empty() && !read->exponent.empty())
+    return "thousandSeparator \"" + *group + "\" cannot go with " + what + ": a scientific number is not grouped";
+  return std::nullopt;
+}
+
+base::json::Json chart_number_fields_merged(const base::json::Json& kept, const base::json::Json& call) {
+  base::json::Json merged = kept.is_object() ? kept : base::json::Json::object();
+  // A pattern sets every part: the fields it does not name beside it are cleared.
+  if (call.contains("format")) {
+    for (const char* field : {"prefix", "postfix", "decimals", "thousandSeparator", "decimalSeparator", "scale"})
+      if (!call.contains(field)) merged.erase(field);
+  }
+  merged.update(call);
+  return merged;
 }
 
 std::string chart_number_text(const ChartNumberFormat& format, double value) {
@@ -290,6 +491,18 @@ std::string chart_number_text(const ChartNumberFormat& format, double value) {
     short_form.exponent = "E+";
     short_form.exponent_digits = 2;
     return scientific_text(short_form, v);
+  }
+  // A value of a sign its pattern gives a section of its own is written by that section.
+  const std::optional<ChartNumberSection>& own = v < 0 ? format.negative : v == 0 ? format.zero : std::nullopt;
+  if (own) {
+    if (!own->number) return own->before;
+    ChartNumberFormat unsigned_form = format;
+    unsigned_form.negative.reset();
+    unsigned_form.zero.reset();
+    unsigned_form.decimals = own->decimals;
+    if (!own->with_prefix) unsigned_form.prefix.clear();
+    if (!own->with_postfix) unsigned_form.postfix.clear();
+    return own->before + chart_number_text(unsigned_form, std::fabs(value)) + own->after;
   }
   const int decimals = format.decimals.value_or(needed_decimals(std::fabs(v)));
   std::string digits = base::format_f64_fixed_exact(rounded(std::fabs(v), decimals), decimals);
@@ -348,10 +561,6 @@ bool chart_format_fits_shares(const ChartNumberFormat& format) {
          format.exponent.empty();
 }
 
-bool chart_pattern_takes_scale(const ChartNumberFormat& pattern) {
-  return pattern.factor == 1 && !pattern.percent && pattern.exponent.empty();
-}
-
 std::optional<std::string_view> chart_format_link_surface(std::string_view link) {
   if (link == "primaryRangeAxis") return "yAxis";
   if (link == "dataLabels") return "dataLabels";
@@ -360,6 +569,22 @@ std::optional<std::string_view> chart_format_link_surface(std::string_view link)
 }
 
 std::optional<double> chart_number_read(const ChartNumberFormat& format, std::string_view text) {
+  // A text written by the negative or zero section of a pattern reads by that section.
+  if (format.zero && !format.zero->number && text == format.zero->before) return 0.0;
+  if (const auto& own = format.negative; own && own->number && (!own->before.empty() || !own->after.empty()) &&
+                                         text.size() >= own->before.size() + own->after.size() &&
+                                         text.starts_with(own->before) && text.ends_with(own->after)) {
+    ChartNumberFormat unsigned_form = format;
+    unsigned_form.negative.reset();
+    unsigned_form.zero.reset();
+    if (!own->with_prefix) unsigned_form.prefix.clear();
+    if (!own->with_postfix) unsigned_form.postfix.clear();
+    text.remove_prefix(own->before.size());
+    text.remove_suffix(own->after.size());
+    const auto magnitude = chart_number_read(unsigned_form, text);
+    if (magnitude) return -std::fabs(*magnitude);
+    return magnitude;
+  }
   // The number follows the sign and the prefix, whose own digits and dashes are not its, and
   // stops before the postfix, whose own are not either.
   const std::size_t signed_at = text.starts_with('-') ? 1 : 0;

@@ -7,12 +7,18 @@
 // "€0.0k" (thousands, one decimal, a euro sign), "1.234,56" (the separators it shows), "0.0%"
 // (times 100), "$0.0M" (millions). Digits are 0-9 or #; the last of two different separators
 // among them is the decimal mark, a single "." is one too and a single "," before three digits
-// or in "0,0" groups. A k, m or b right after the number divides by 10^3, 10^6 or 10^9 and is
-// written as given, and so does an upper-case K, M or B after a blank ("$0.0 M"); any other
-// letter after a blank is a unit ("0 m", "0 kg"); a % anywhere multiplies by 100
-// (a postfix "%" of the fields is text only); E+00 after the number writes it scientific
-// ("1.24E+06"); text in quotes or after a backslash is written as it stands, without them
-// ("0.0 'kg'" gives "37.0 kg"); the rest is written as it stands.
+// or in "0,0" groups; a grouping other than "," stands before three digits. A k, m or b right
+// after the number divides by 10^3, 10^6 or 10^9 and is written as given, and so does an
+// upper-case K, M or B after a blank ("$0.0 M"); any other letter after a blank is a unit
+// ("0 m", "0 kg"); a % anywhere multiplies by 100 (a postfix "%" of the fields is text only);
+// E+00 after the number writes it scientific ("1.24E+06"); text in quotes or after a backslash is
+// written as it stands, without them ("0.0 'kg'" gives "37.0 kg"); the rest is written as it
+// stands.
+//
+// Patterns as spreadsheets write them read too: commas right after the number divide by 1,000
+// each ("#,##0.0,, \"M\"" gives "1.2 M"); sections for positive;negative;zero ("0.0;(0.0);\"-\"")
+// write each sign (an empty one writes nothing); a colour ([Red]) is left out of the text, a
+// currency ([$€-407]) written as its symbol.
 //
 // Without decimals a number takes as many as it needs, to ten significant digits, the rule of
 // the unformatted labels: ticks of different values never read alike.
@@ -26,17 +32,24 @@
 
 namespace pelnor::pages {
 
-// The format of format_numbers' fields; "format" (a pattern) replaces them when it reads. A
-// stored format names no unknown scale (format_numbers refuses one), and reads one as "none".
+// A surface's format is one set of parts: prefix, postfix, decimals, separators and scale (and a
+// pattern's literals and sections). A pattern sets every part as it is written, and each field
+// stored beside it sets its own part over the pattern's. A stored pattern is read as it was
+// stored, what a call would now refuse in it written as it stands, and a stored format names no
+// unknown scale (format_numbers refuses one).
 ChartNumberFormat chart_number_format_of(const base::json::Json& fields);
 
-// A toolbar pattern, or why the page cannot draw it (no digit, two numbers, an abbreviation it
-// does not know, negatives in brackets).
+// A toolbar or spreadsheet pattern, or why the page cannot draw it (no digit, two numbers, an
+// abbreviation it does not know, a character it cannot mean).
 base::Result<ChartNumberFormat> chart_number_pattern(std::string_view pattern);
 
-// Whether a pattern takes format_numbers' "scale" beside it: it has no scale, "%" or exponent
-// of its own.
-bool chart_pattern_takes_scale(const ChartNumberFormat& pattern);
+// Why a surface's stored fields cannot all be drawn beside its pattern (a scale beside a "%" or
+// an exponent, a grouping beside an exponent), or nothing.
+std::optional<std::string> chart_number_fields_fault(const base::json::Json& fields);
+
+// A surface's stored fields after a call that names `call`'s: a pattern in the call clears the
+// fields the call does not give beside it; every part the call names replaces its own.
+base::json::Json chart_number_fields_merged(const base::json::Json& kept, const base::json::Json& call);
 
 // The surface a format's "link" names ("primaryRangeAxis": yAxis, "dataLabels", "totalLabels":
 // totals), or nothing for a link format_numbers does not know.

@@ -16,6 +16,17 @@ namespace pelnor::pages {
 
 // How the numbers of one surface read: format_numbers' fields, or the toolbar pattern that
 // replaces them (chart_number_text.h writes and reads both).
+// What a pattern writes for the values of one sign when it gives them a section of their own
+// ("0.0;(0.0);\"-\""): its text around the number, or its text alone (an empty section writes
+// nothing). The number keeps the format's separators and scale.
+struct ChartNumberSection {
+  bool number = true;                  // the section writes the number (else only `before`)
+  std::string before, after;           // its own text around the format's prefix and postfix
+  bool with_prefix = true, with_postfix = true;  // whether it writes the format's prefix, postfix
+  std::optional<int> decimals;
+  bool operator==(const ChartNumberSection&) const = default;
+};
+
 struct ChartNumberFormat {
   std::string prefix;
   std::string thousand_separator;      // between groups of three digits; empty: none
@@ -25,9 +36,11 @@ struct ChartNumberFormat {
   std::optional<int> decimals;         // none: as many as the value needs
   double factor = 1;                   // the value is multiplied by it (1e-6 for millions, 100 for percent)
   std::string postfix;                 // after the number, a scale's letter first
+  std::size_t scale_length = 0;        // the bytes at the front of postfix that write the scale ("M", " M")
   bool percent = false;                // a pattern's "%" (factor holds its 100); a postfix "%" is text
   std::string exponent;                // scientific ("0.00E+00"): "E+", "E-", "e+" or "e-"; empty: none
   int exponent_digits = 0;             // the exponent's least digits
+  std::optional<ChartNumberSection> negative, zero;  // a pattern's sections for values below zero, and zero
   bool operator==(const ChartNumberFormat&) const = default;
 };
 

@@ -276,11 +276,14 @@ Json build_tool_catalogue() {
       "Format numeric values on yAxis, in-segment dataLabels, totals, or all: prefix, postfix, decimals, "
       "thousandSeparator, decimalSeparator, scale (none|K|M|B). For $11.6B segments: target=dataLabels, prefix='$', "
       "decimals=1, scale='B'. Clustered bars and the bars of a combo are labelled from totals (on clustered bars "
-      "dataLabels sets both); a combo's lines use dataLabels. A pattern (format) and the fields are two ways to write "
-      "one surface's format: a call with format clears the fields it does not give beside it, a call with fields and "
-      "no format clears the pattern, and a call replaces the fields it names, the others kept (the same in "
-      "apply_chart_ops, create_chart's number_formats and deck chart edits). Batch with other mutations via "
-      "apply_chart_ops, or pass number_formats to create_chart.",
+      "dataLabels sets both); a combo's lines use dataLabels. A surface's format is one set of parts (prefix, postfix, "
+      "decimals, separators, scale, a pattern's literals): a pattern (format) sets every part as it is written, and "
+      "each field sets its own part. A call replaces the parts it names and keeps the others, so a field beside a "
+      "pattern or after one changes that part of it (format '#,##0' with prefix '$' reads $1,234,567; scale M after "
+      "'$#,##0.0' reads $1.2M), and a later pattern replaces all; the same in apply_chart_ops, create_chart's "
+      "number_formats, configure_axes' numberFormat and deck chart edits, and a pairing that cannot be drawn (a "
+      "scale beside a % pattern) is refused. Batch with other mutations via apply_chart_ops, or pass number_formats "
+      "to create_chart.",
       catalogue_schema(Json{{"chart_ref", typed("string")},
                   {"target", string_enum({"yAxis", "dataLabels", "totals", "all", "sizeKey"},
                                          "dataLabels = in-segment values (mekko/stacked/etc). totals = column/row "
@@ -295,11 +298,17 @@ Json build_tool_catalogue() {
                   {"decimalSeparator", typed("string")},
                   {"scale", string_enum({"none", "K", "M", "B"})},
                   {"format", typed("string", "Toolbar number-format pattern such as 0,0.00, \u20ac0.0k, or 1.234,56. "
-                                             "When set, it replaces prefix, postfix, decimals, separators and scale, those given in "
-                                             "the same call excepted. k, m or b right after the number divides by "
+                                             "It sets every part; fields given beside it or later replace their own "
+                                             "part. k, m or b right after the number divides by "
                                              "thousands, millions or billions, and so does an upper-case K, M or B "
                                              "after a blank ($0.0 M reads $1.2 M); any other letter after a blank "
-                                             "is a unit (0 m, 0.0 kg).")},
+                                             "is a unit (0 m, 0.0 kg). Spreadsheet forms read too: commas right "
+                                             "after the number divide by 1,000 each (#,##0.0,, \"M\" reads 1.2 M), "
+                                             "sections positive;negative;zero (0.0;(0.0);\"-\"; an empty one writes "
+                                             "nothing), quoted text, E+00 exponents, a colour ([Red], left out of "
+                                             "the text) and a currency ([$\u20ac-407]). Conditions ([>100]) and "
+                                             "characters a pattern cannot mean (0.0E, 0.0%%, a second decimal mark) "
+                                             "are refused.")},
                   {"link", string_enum({"primaryRangeAxis", "dataLabels", "totalLabels"},
                                        "Follow another surface instead of a custom pattern. primaryRangeAxis is the "
                                        "Y-axis.")}},

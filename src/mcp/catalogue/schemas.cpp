@@ -216,7 +216,9 @@ Json axis_fields_schema() {
                                    {"thousandSeparator", typed("string")},
                                    {"decimalSeparator", typed("string")},
                                    {"scale", string_enum({"none", "K", "M", "B"})}});
-  number_format["description"] = "Axis label number format (range axes, or linear domain).";
+  number_format["description"] =
+      "Axis label number format (range axes, or linear domain): the parts it names replace their own in the axis's "
+      "format (format_numbers target yAxis), the others kept.";
   Json f = Json::object();
   f["target"] = axis_selector_property();
   f["axis"] = axis_selector_property();

@@ -71,9 +71,49 @@ TEST(ChartNumberText, FieldsAndPatternsWriteTheNumberTheySay) {
       {R"({"format":"#,##0"})", 1234.6, "1,235"},
       {R"({"format":"1 234,5 kg"})", 9876.54, "9 876,5 kg"},
       {R"({"format":"0.0b"})", 3.21e9, "3.2b"},
-      {R"({"format":"0.00","prefix":"$","decimals":0})", 12.345, "12.35"},  // the pattern replaces the fields
+      // fields stored beside a pattern set their own parts over it
+      {R"({"format":"0.00","prefix":"$","decimals":0})", 12.345, "$12"},
+      {R"({"format":"#,##0.0","thousandSeparator":"."})", 1234567, "1.234.567,0"},
+      {R"({"format":"#,##0.0","decimalSeparator":","})", 1234567, "1.234.567,0"},
+      {R"({"format":"$0.0M","scale":"none"})", 1234567, "$1234567.0"},
+      // a stored pattern a call would now refuse draws as it drew, not in the default format
+      {R"({"format":"0.0 'kg"})", 37, "37.0 'kg"},
+      {R"({"format":"0.0E"})", 37, "37.0E"},
   };
   expect_written(cases, false);
+}
+
+TEST(ChartNumberText, SpreadsheetPatternsReadAsSpreadsheetsWriteThem) {
+  const FormatCase cases[] = {
+      // commas right after the number divide by 1,000 each
+      {R"({"format":"#,##0.0,, \"M\""})", 1234567, "1.2 M"},
+      {R"({"format":"#,##0,"})", 1234567, "1,235"},
+      {R"({"format":"$#,##0,,\"M\""})", 1234567, "$1M"},
+      {R"({"format":"0.0,,"})", -2500000, "-2.5"},
+      // the scale a field names replaces the commas' and their letter
+      {R"({"format":"#,##0.0,, \"M\"","scale":"K"})", 1234567, "1,234.6K"},
+      // sections by sign: positive;negative;zero, an empty one writing nothing
+      {R"({"format":"0.0;(0.0);\"–\""})", 52.5, "52.5"},
+      {R"({"format":"0.0;(0.0);\"–\""})", -52.5, "(52.5)"},
+      {R"({"format":"0.0;(0.0);\"–\""})", 0, "–"},
+      {R"({"format":"0,0.00;;"})", 37, "37.00"},
+      {R"({"format":"0,0.00;;"})", -37, ""},
+      {R"({"format":"0,0.00;;"})", 0, ""},
+      {R"({"format":"$0.0;-$0"})", -52.5, "-$53"},
+      {R"j({"format":"0.0;(0.0)","prefix":"$","decimals":2})j", -52.5, "($52.50)"},
+      // colour tokens left out, a currency token written as its symbol
+      {R"({"format":"[Red]0.0"})", -52.5, "-52.5"},
+      {R"j({"format":"0.0;[Red](0.0)"})j", -52.5, "(52.5)"},
+      {R"({"format":"[$€-407]#,##0.00"})", 1234.5, "€1,234.50"},
+      // commas between digits group however many digits they show
+      {R"({"format":"0,0,0"})", 1234567, "1,234,567"},
+  };
+  expect_written(cases, false);
+  // The numbers of a negative or zero section read back as their values (check_chart's reader).
+  const ChartNumberFormat bracketed = chart_number_format_of(Json{{"format", "$#,##0.0;($#,##0.0);\"nil\""}});
+  EXPECT_EQ(chart_number_read(bracketed, "($1,234.5)"), -1234.5);
+  EXPECT_EQ(chart_number_read(bracketed, "nil"), 0.0);
+  EXPECT_EQ(chart_number_read(bracketed, "$1,234.5"), 1234.5);
 }
 
 TEST(ChartNumberText, PatternsThePageCannotDrawAreRefusedSayingWhy) {
@@ -88,6 +128,15 @@ TEST(ChartNumberText, PatternsThePageCannotDrawAreRefusedSayingWhy) {
       {"0.0 'kg", "single quote before \"kg\" is not closed"},
       {"0.0 \"kg", "double quote before \"kg\" is not closed"},
       {"0.0\\", "ends in a backslash"},
+      // characters a pattern cannot mean
+      {"0.0E", "not an exponent"},
+      {"0.0E+", "not an exponent"},
+      {"0.0%%", "more than once"},
+      {"0.0 5'", "more than one decimal mark"},
+      {"00.00.00", "more than one decimal mark"},
+      {"[>100]0.0", "[>100] is not read"},
+      {"0.0;0.0k", "negative section"},
+      {"0;0;0;0;0", "at most"},
   };
   for (const auto& [pattern, why] : refused) {
     const auto read = chart_number_pattern(pattern);
@@ -180,7 +229,7 @@ TEST(ChartNumberText, PatternLiteralsUnitsScalesAndExponents) {
       {R"({"format":"0.00E+00"})", -9.999e9, "-1.00E+10"},
       // a scale beside a pattern divides, unless the pattern has a scale of its own
       {R"({"format":"0.0","scale":"M"})", 2450000, "2.5M"},
-      {R"({"format":"$0.0k","scale":"M"})", 2450000, "$2450.0k"},
+      {R"({"format":"$0.0k","scale":"M"})", 2450000, "$2.5M"},
   };
   expect_written(cases, true);
   // Without a format: grouped from ten thousand, short scientific past digits alone.
@@ -236,8 +285,11 @@ TEST(ChartNumberText, FormatsGivenInTurnsMergeByOneRule) {
       {R"({"prefix":"$","scale":"M","decimals":2})", R"({"format":"#,##0"})", "1,234,567"},
       {R"({"scale":"K"})", R"({"format":"0.0"})", "1234567.0"},
       {R"({"prefix":"$","scale":"M","decimals":2})", R"({"format":"0.0","scale":"K"})", "1234.6K"},
-      {R"({"format":"$0.0M"})", R"({"decimals":0})", "1234567"},
-      {R"({"format":"0.0"})", R"({"scale":"M"})", "1.234567M"},
+      {R"({"format":"$0.0M"})", R"({"decimals":0})", "$1M"},
+      {R"({"format":"0.0"})", R"({"scale":"M"})", "1.2M"},
+      {R"({"format":"$#,##0.0"})", R"({"scale":"M"})", "$1.2M"},
+      {R"({"format":"#,##0.0"})", R"({"thousandSeparator":".","decimalSeparator":","})", "1.234.567,0"},
+      {R"j({"format":"0.0;(0.0)"})j", R"({"prefix":"$"})", "$1234567.0"},
       {R"({"prefix":"$","decimals":1})", R"({"scale":"M"})", "$1.2M"},
       {R"({"prefix":"$","scale":"M","decimals":2})", R"({"decimals":0})", "$1M"},
   };
@@ -256,6 +308,36 @@ TEST(ChartNumberText, FormatsGivenInTurnsMergeByOneRule) {
     const ChartNumberFormat label = chart_number_format_of(d.doc["numberFormats"]["dataLabels"]);
     EXPECT_EQ(chart_number_text(axis, 1234567), chart_number_text(label, 1234567)) << c.first << " then " << c.second;
   }
+}
+
+TEST(ChartNumberText, FieldsBesideAPatternInOneCallReplaceItsParts) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"format":"#,##0","prefix":"$"})", "$1,234,567"},
+      {R"({"format":"$0.0M","decimals":2})", "$1.23M"},
+      {R"({"format":"0.0","postfix":" units"})", "1234567.0 units"},
+      {R"({"format":"#,##0.0","thousandSeparator":".","decimalSeparator":","})", "1.234.567,0"},
+      {R"({"format":"$0.0M","postfix":" USD"})", "$1.2M USD"},
+      {R"({"format":"€0.0k","scale":"M","prefix":"£"})", "£1.2M"},
+  };
+  for (const auto& [args, label] : cases) {
+    Json call = Json::parse(args);
+    call["target"] = "all";
+    const Drawn d = drawn_after("line", R"([{"name":"S","values":[1234567,2500000,980000]}])",
+                                {{"set_chart_furniture", R"({"dataLabels":true})"}, {"format_numbers", call.dump()}});
+    const auto labels = texts_of(d.drawing, render::ChartBoxKind::data_label);
+    ASSERT_EQ(labels.size(), 3u) << args;
+    EXPECT_EQ(labels[0], label) << args;
+    EXPECT_FALSE(d.outcomes.back().details.contains("not_applied")) << args << " " << d.outcomes.back().details.dump();
+  }
+  // A field a later call names after a pattern it cannot go with is refused, the pattern kept.
+  Json doc = nullptr;
+  ASSERT_TRUE(chart_document_apply(doc, "create", Json::parse(R"({"type":"line","categories":["A"],
+    "series":[{"name":"S","values":[0.5]}]})")).ok);
+  ASSERT_TRUE(chart_document_apply(doc, "format_numbers", Json{{"format", "0.0%"}}).ok);
+  const OpOutcome refused = chart_document_apply(doc, "format_numbers", Json{{"scale", "K"}});
+  EXPECT_FALSE(refused.ok);
+  EXPECT_NE(refused.error.find("\"0.0%\""), std::string::npos) << refused.error;
+  EXPECT_FALSE(doc["numberFormats"]["yAxis"].contains("scale")) << doc["numberFormats"].dump();
 }
 
 TEST(ChartNumberText, RepliesSayNumbersWithoutTheNoiseOfTheirSums) {
@@ -418,10 +500,17 @@ TEST(ChartNumberText, FormatNumbersRepliesSayWhatIsDrawn) {
   for (const char* type : {"line", "pie", "stackedBar"})
     EXPECT_FALSE(reply(type, R"({"target":"all","decimals":1})").details.contains("not_applied")) << type;
   EXPECT_EQ(reply("pie", R"({"target":"yAxis","decimals":1})").details.value("not_applied", 0), 1);
-  // A scale beside a pattern with a scale of its own is said.
-  const OpOutcome scaled = reply("line", R"({"target":"yAxis","format":"0.0k","scale":"M"})");
-  EXPECT_NE(scaled.details.dump().find("scale M"), std::string::npos) << scaled.details.dump();
+  // A scale beside a pattern replaces the pattern's own; a pairing that cannot be drawn is
+  // refused naming it, never stored as "applied".
+  EXPECT_FALSE(reply("line", R"({"target":"yAxis","format":"0.0k","scale":"M"})").details.contains("not_applied"));
   EXPECT_FALSE(reply("line", R"({"target":"yAxis","format":"0.0","scale":"M"})").details.contains("not_applied"));
+  for (const auto& [args, why] : {std::pair{R"({"format":"0.0%","scale":"M"})", "scale M cannot go with"},
+                                  {R"({"format":"0.00E+00","thousandSeparator":","})", "thousandSeparator"},
+                                  {R"({"link":"dataLabels","decimals":1})", "decimals cannot go with link"}}) {
+    const OpOutcome refused = reply("line", args);
+    EXPECT_FALSE(refused.ok) << args;
+    EXPECT_NE(refused.error.find(why), std::string::npos) << refused.error;
+  }
   // The toolbar's lengths: a pattern of 29 characters, a prefix or postfix of 8.
   EXPECT_TRUE(reply("line", R"({"format":"0.0 'abcdefghijklmnopqrstuvw'"})").ok);
   for (const char* args : {R"({"format":"0.0 'abcdefghijklmnopqrstuvwx'"})", R"({"prefix":"123456789"})",

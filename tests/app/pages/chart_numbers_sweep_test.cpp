@@ -449,8 +449,8 @@ TEST(ChartNumbersSweep, EveryDrawnNumberReadsAsItsValueAndCheckChartSaysWhereNot
 }
 
 // Format calls in turns: how two calls on one surface merge, as this test reads the rule: a
-// pattern clears the fields it does not give beside it, fields clear the pattern, and each call
-// replaces the fields it names.
+// pattern clears the fields it does not give beside it, and each call replaces the fields it
+// names (a pattern kept beside the fields of a later call).
 Json merged_in_turns(const Json& first, const Json& second) {
   static const char* const kFields[] = {"prefix", "postfix", "decimals", "thousandSeparator", "decimalSeparator",
                                         "scale"};
@@ -458,37 +458,64 @@ Json merged_in_turns(const Json& first, const Json& second) {
   if (second.contains("format")) {
     for (const char* field : kFields)
       if (!second.contains(field)) merged.erase(field);
-  } else {
-    merged.erase("format");
   }
   merged.update(second);
   return merged;
 }
 
-// How a merged format reads: its pattern as the table of rows says it reads, or its fields.
+// The patterns of the sweeps as this test reads them, with how much of the suffix writes the
+// scale.
+struct PatternReading {
+  Reading reading;
+  std::size_t scale_text = 0;
+};
+const std::map<std::string, PatternReading>& pattern_readings() {
+  static const std::map<std::string, PatternReading> patterns = {
+      {"#,##0", {Shown("", "", ",", ".", 1, 0)}},
+      {"0.0", {Shown("", "", "", ".", 1, 1)}},
+      {"$0.0 M", {Shown("$", " M", "", ".", 1e-6, 1), 2}},
+      {"0.0%", {Shown("", "%", "", ".", 100, 1).per_cent()}},
+      {"€0.0k", {Shown("€", "k", "", ".", 1e-3, 1), 1}},
+      {"$#,##0.0", {Shown("$", "", ",", ".", 1, 1)}},
+      {"#,##0.0", {Shown("", "", ",", ".", 1, 1)}},
+      {"0.00E+00", {Shown("", "", "", ".", 1, 2).scientific()}},
+      {"#,##0.0,, \"M\"", {Shown("", " M", ",", ".", 1e-6, 1), 2}},
+      {"$#,##0,,\"M\"", {Shown("$", "M", ",", ".", 1e-6, 0), 1}},
+      {"#,##0,", {Shown("", "", ",", ".", 1e-3, 0)}},
+      {"[Red]#,##0.0", {Shown("", "", ",", ".", 1, 1)}},
+      {"[Blue]$0.00", {Shown("$", "", "", ".", 1, 2)}},
+      {"0,0,0", {Shown("", "", ",", ".", 1, 0)}},
+  };
+  return patterns;
+}
+
+// How a merged format reads: its pattern as this test reads it, each field over its own part.
 Reading reading_of(const Json& merged) {
-  const double scale = merged.value("scale", "none") == "K"   ? 1e-3
-                       : merged.value("scale", "none") == "M" ? 1e-6
-                       : merged.value("scale", "none") == "B" ? 1e-9
-                                                              : 1;
-  const std::string letter = scale == 1 ? "" : merged.value("scale", "");
-  if (merged.contains("format")) {
-    static const std::map<std::string, Reading> kPatterns = {
-        {"#,##0", Shown("", "", ",", ".", 1, 0)},       {"0.0", Shown("", "", "", ".", 1, 1)},
-        {"$0.0 M", Shown("$", " M", "", ".", 1e-6, 1)}, {"0.0%", Shown("", "%", "", ".", 100, 1).per_cent()},
-        {"€0.0k", Shown("€", "k", "", ".", 1e-3, 1)},
-    };
-    Reading r = kPatterns.at(merged["format"].get<std::string>());
-    if (r.times == 1 && !r.percent && !r.exponent && scale != 1) {
-      r.times = scale;
-      r.suffix = letter + r.suffix;
-    }
-    return r;
+  PatternReading base;
+  base.reading = Shown("", "", "", ".", 1, -1);
+  if (merged.contains("format")) base = pattern_readings().at(merged["format"].get<std::string>());
+  Reading r = base.reading;
+  std::string scale_text = r.suffix.substr(0, base.scale_text);
+  std::string rest = r.suffix.substr(base.scale_text);
+  if (merged.contains("prefix")) r.prefix = merged["prefix"];
+  if (merged.contains("postfix")) rest = merged["postfix"];
+  // A separator named where the other stands swaps them.
+  const std::string old_group = r.group, old_mark = r.mark;
+  const bool group_named = merged.contains("thousandSeparator");
+  const bool mark_named = merged.contains("decimalSeparator") && !merged["decimalSeparator"].get<std::string>().empty();
+  if (group_named) r.group = merged["thousandSeparator"];
+  if (mark_named) r.mark = merged["decimalSeparator"];
+  if (group_named && !mark_named && !r.group.empty() && r.group == r.mark)
+    r.mark = !old_group.empty() && old_group != r.group ? old_group : r.group == "." ? "," : ".";
+  if (mark_named && !group_named && r.mark == r.group) r.group = old_mark != r.mark ? old_mark : "";
+  if (merged.contains("decimals")) r.decimals = merged["decimals"];
+  if (merged.contains("scale") && !r.percent && !r.exponent) {
+    const std::string scale = merged["scale"];
+    r.times = scale == "K" ? 1e-3 : scale == "M" ? 1e-6 : scale == "B" ? 1e-9 : 1;
+    scale_text = r.times == 1 ? "" : scale;
   }
-  const std::string group = merged.value("thousandSeparator", "");
-  const std::string mark = merged.value("decimalSeparator", group == "." ? "," : ".");
-  return Shown(merged.value("prefix", ""), letter + merged.value("postfix", ""), group, mark, scale,
-               merged.contains("decimals") ? merged["decimals"].get<int>() : -1);
+  r.suffix = scale_text + rest;
+  return r;
 }
 
 // The three roads a list of format calls takes to a chart: format_numbers one call at a time,
