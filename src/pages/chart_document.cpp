@@ -770,7 +770,8 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
     const ChartNumberFormat read = chart_number_format_of(kept);
     // Decimals that cannot tell apart the ticks of a fixed interval (the page widens an
     // automatic one).
-    if (t == "yAxis" && read.decimals && (format.contains("decimals") || format.contains("format"))) {
+    // Said after every call that leaves them so, whichever part it names.
+    if (t == "yAxis" && read.decimals) {
       const ChartRecord record = chart_record_of(doc);
       const ChartNumberFormat drawn = chart_axis_number_format(record, false);
       const double unit = drawn.factor != 0 ? std::pow(10.0, -*read.decimals) / std::fabs(drawn.factor) : 0;

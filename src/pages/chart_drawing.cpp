@@ -594,6 +594,22 @@ namespace {
 // no tick interval of its own and its values reach a quarter of that step (format_numbers says
 // when it cannot). A small drawing says
 // which step the renderer picks; it is made only when the densest step could read alike.
+// An axis whose ticks reach the magnitudes its format groups groups every tick of a thousand or
+// more, so that one axis never reads "8000" beside "10,000".
+void group_ticks_alike(const ChartRecord& doc, model::Chart& chart) {
+  if (chart.log_base) return;
+  for (const bool secondary : {false, true}) {
+    ChartNumberFormat f = chart_axis_number_format(doc, secondary);
+    if (f.thousand_separator.empty() || !(f.group_from > 1000) || !f.exponent.empty()) continue;
+    const auto scale = model::chart_value_axis_scale(chart, secondary, 12);
+    if (!scale) continue;
+    const double reach = std::max(std::fabs(scale->min), std::fabs(scale->max)) * std::fabs(f.factor);
+    if (!(reach >= f.group_from)) continue;
+    f.group_from = 1000;
+    (secondary ? chart.secondary_number_writer : chart.primary_number_writer) = writer_of(f);
+  }
+}
+
 void widen_alike_ticks(const ChartRecord& doc, model::Chart& chart, double width, double height) {
   struct Axis {
     bool secondary;
@@ -702,6 +718,7 @@ void draw_into(render::RenderCanvas& canvas, const ChartRecord& document, const 
   const double note_size = 0.8 * s;
   const double frame_height = footnote.empty() ? height : std::max(height / 2, height - 1.8 * note_size);
   widen_alike_ticks(document, chart, width, frame_height);
+  group_ticks_alike(document, chart);
   render::render_chart_frame(canvas, colors, chart, transform, width, frame_height, layout);
   layout.height = size.height;
   draw_chart_marks(canvas, colors, document, built, layout, size.scale, page);

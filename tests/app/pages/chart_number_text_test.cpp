@@ -486,6 +486,29 @@ TEST(ChartNumberText, AskedDecimalsWidenTheTicksUntilTheyReadApart) {
                                    {"format_numbers", R"({"target":"yAxis","decimals":0})"}});
   EXPECT_EQ(fixed.outcomes[1].details.value("not_applied", 0), 1) << fixed.outcomes[1].details.dump();
   EXPECT_NE(fixed.outcomes[1].details.dump().find("read alike"), std::string::npos);
+  // A later call that names another part and leaves the ticks alike says so too.
+  const Drawn scaled = drawn_after("line", R"([{"name":"S","values":[0.021,0.3,0.5]}])",
+                                   {{"format_numbers", R"({"target":"yAxis","decimals":2})"},
+                                    {"format_numbers", R"({"target":"all","scale":"K"})"}});
+  EXPECT_NE(scaled.outcomes[1].details.dump().find("read alike"), std::string::npos) << scaled.outcomes[1].details.dump();
+}
+
+TEST(ChartNumberText, AnAxisGroupsAllItsTicksOrNone) {
+  const Drawn d = drawn_after("clusteredBar", R"([{"name":"S","values":[4000,8000,11000]}])", {});
+  const auto ticks = texts_of(d.drawing, render::ChartBoxKind::tick_label);
+  ASSERT_GE(ticks.size(), 3u);
+  for (const std::string& tick : ticks)
+    if (tick.size() >= 4) {
+      EXPECT_NE(tick.find(','), std::string::npos) << testing::PrintToString(ticks);
+    }
+  // The axis's format, given by configure_axes, takes only the parts it names.
+  const Drawn axis = drawn_after("line", R"([{"name":"S","values":[1.5e6,2.5e6]}])",
+                                 {{"format_numbers", R"({"target":"yAxis","prefix":"$","scale":"M"})"},
+                                  {"configure_axes", R"({"target":"primaryRange","numberFormat":{"decimals":1}})"}});
+  const auto scaled = texts_of(axis.drawing, render::ChartBoxKind::tick_label);
+  ASSERT_FALSE(scaled.empty());
+  EXPECT_EQ(scaled.back().front(), '$') << testing::PrintToString(scaled);
+  EXPECT_TRUE(scaled.back().ends_with(".0M")) << testing::PrintToString(scaled);
 }
 
 // "applied" only where all of it is drawn, and all of it where the reply says so.
