@@ -37,6 +37,10 @@ struct Reading {
   bool exponent = false;  // written 1.24E+06
   bool plain = false;     // no format: short scientific past 1e11 and under 1e-4, grouped from 1e4
   bool percent = false;   // a pattern's "%": shares keep it
+  // A pattern's negative section: negatives written without a sign between these texts; its
+  // zero section's text.
+  std::optional<std::pair<std::string, std::string>> negative_wrap;
+  std::optional<std::string> zero_text;
 };
 
 struct FormatRow {
@@ -189,7 +193,25 @@ Read read_text(const Reading& r, std::string_view t) {
 
 // Why a text is not its value under the reading, or nothing when it is.
 std::optional<std::string> misreads(const Reading& r, const std::string& text, double value) {
-  const Read read = read_text(r, text);
+  if (r.zero_text && value == 0) {
+    if (text == *r.zero_text) return std::nullopt;
+    return "not the zero section's \"" + *r.zero_text + "\"";
+  }
+  Read read;
+  if (r.negative_wrap && value * r.times < 0) {
+    std::string_view t = text;
+    const auto& [before, after] = *r.negative_wrap;
+    if (!eat_front(t, before) || !t.ends_with(after) || t.size() < after.size())
+      return "not in the negative section's \"" + before + "\" \"" + after + "\"";
+    t.remove_suffix(after.size());
+    if (t.starts_with('-')) return "a sign in the negative section";
+    Reading unsigned_reading = r;
+    unsigned_reading.negative_wrap.reset();
+    read = read_text(unsigned_reading, t);
+    if (read.shown) read.shown = -*read.shown;
+  } else {
+    read = read_text(r, text);
+  }
   if (!read.shown) return read.why;
   const double shown = value * r.times;
   // A 0 is a value its format hides only where the value is under half a unit of the decimals
@@ -469,8 +491,19 @@ struct PatternReading {
   Reading reading;
   std::size_t scale_text = 0;
 };
+Reading sectioned(Reading r, std::string before, std::string after, std::optional<std::string> zero) {
+  r.negative_wrap = std::pair{std::move(before), std::move(after)};
+  r.zero_text = std::move(zero);
+  return r;
+}
+
 const std::map<std::string, PatternReading>& pattern_readings() {
   static const std::map<std::string, PatternReading> patterns = {
+      {"0.0;(0.0);\"–\"", {sectioned(Shown("", "", "", ".", 1, 1), "(", ")", "–")}},
+      {"[Blue]$0.00;[Red]($0.00)", {sectioned(Shown("$", "", "", ".", 1, 2), "(", ")", std::nullopt)}},
+      {"#,##0;-#,##0;\"nil\"", {sectioned(Shown("", "", ",", ".", 1, 0), "-", "", "nil")}},
+      {"0,0.00;;", {sectioned(Shown("", "", ",", ".", 1, 2), "", "", "")}},
+      {"0.0E+00", {Shown("", "", "", ".", 1, 1).scientific()}},
       {"#,##0", {Shown("", "", ",", ".", 1, 0)}},
       {"0.0", {Shown("", "", "", ".", 1, 1)}},
       {"$0.0 M", {Shown("$", " M", "", ".", 1e-6, 1), 2}},
@@ -541,6 +574,134 @@ void formatted_by(Json& doc, Road road, const std::vector<Json>& calls) {
   for (const auto& step : steps) {
     const OpOutcome outcome = chart_document_apply(doc, step.op, step.args);
     ASSERT_TRUE(outcome.ok) << step.op << " " << step.args.dump() << ": " << outcome.error;
+  }
+}
+
+// The four roads a call shape takes in the sweep of call shapes: the three above, and
+// configure_axes' numberFormat for the axis (its fields; a pattern goes by format_numbers) with
+// format_numbers for the labels. Empty, or why a step was refused.
+std::string formatted_by_road(Json& doc, int road, const std::vector<Json>& calls) {
+  std::vector<mcp::catalogue::ChartOpStep> steps;
+  if (road < 3) {
+    std::vector<Json> all;
+    for (Json c : calls) {
+      c["target"] = "all";
+      all.push_back(std::move(c));
+    }
+    if (road == 0) {
+      for (const Json& c : all) steps.push_back({"format_numbers", "format_numbers", c});
+    } else if (road == 1) {
+      std::vector<Json> ops;
+      for (const Json& c : all) ops.push_back(Json{{"tool", "format_numbers"}, {"args", c}});
+      auto checked = mcp::catalogue::chart_ops_validate_batch(ops, "ops");
+      if (!checked) return checked.error();
+      steps = std::move(*checked);
+    } else {
+      Json list = Json::array();
+      for (const Json& c : all) list.push_back(c);
+      steps = mcp::tools::chart_setup_batch_ops(Json{{"number_formats", list}});
+    }
+  } else {
+    for (const Json& c : calls) {
+      for (const char* target : {"dataLabels", "totals"}) {
+        Json labels = c;
+        labels["target"] = target;
+        steps.push_back({"format_numbers", "format_numbers", labels});
+      }
+      if (c.contains("format")) {
+        Json axis = c;
+        axis["target"] = "yAxis";
+        steps.push_back({"format_numbers", "format_numbers", axis});
+      } else {
+        steps.push_back({"configure_axes", "configure_axes", Json{{"target", "primaryRange"}, {"numberFormat", c}}});
+      }
+    }
+  }
+  for (const auto& step : steps) {
+    const OpOutcome outcome = chart_document_apply(doc, step.op, step.args);
+    if (!outcome.ok) return step.op + " " + step.args.dump() + ": " + outcome.error;
+  }
+  return "";
+}
+
+// Every call shape a format takes, on every chart type by every road in turn, read back by this
+// test's reader against the rule it states: each field alone, fields together, fields beside a
+// pattern in one call, calls in turns, and spreadsheet patterns. A call the page refuses counts
+// as a chart drawn otherwise than asked.
+TEST(ChartNumbersSweep, EveryCallShapeDrawsEveryPartItNames) {
+  const std::vector<std::string> types = listed_types();
+  ASSERT_EQ(types.size(), 14u);
+  using Calls = std::vector<const char*>;
+  const std::vector<std::pair<std::string, std::vector<Calls>>> shapes = {
+      {"each field alone",
+       {{R"({"prefix":"$"})"}, {R"({"postfix":" u"})"}, {R"({"decimals":1})"}, {R"({"thousandSeparator":","})"},
+        {R"({"thousandSeparator":"."})"}, {R"({"decimalSeparator":","})"}, {R"({"scale":"K"})"}, {R"({"scale":"M"})"},
+        {R"({"scale":"none"})"}}},
+      {"fields together",
+       {{R"({"prefix":"$","decimals":1,"scale":"M"})"}, {R"({"thousandSeparator":" ","decimalSeparator":",","decimals":2})"},
+        {R"({"postfix":" units","decimals":0,"thousandSeparator":","})"}, {R"({"prefix":"€","scale":"K","thousandSeparator":"."})"}}},
+      {"fields beside a pattern",
+       {{R"({"format":"#,##0","prefix":"$"})"}, {R"({"format":"$0.0 M","decimals":2})"},
+        {R"({"format":"0.0","postfix":" units"})"}, {R"({"format":"#,##0.0","thousandSeparator":".","decimalSeparator":","})"},
+        {R"({"format":"€0.0k","scale":"M"})"}, {R"({"format":"#,##0.0","thousandSeparator":"."})"},
+        {R"({"format":"$0.0 M","scale":"none"})"}, {R"({"format":"0.00E+00","decimals":1})"},
+        {R"({"format":"0.0%","decimals":0})"}, {R"({"format":"#,##0.0,, \"M\"","prefix":"$"})"},
+        {R"j({"format":"0.0;(0.0);\"–\"","decimals":2})j"}}},
+      {"in turns",
+       {{R"({"format":"$#,##0.0"})", R"({"scale":"M"})"}, {R"({"format":"$0.0 M"})", R"({"decimals":2})"},
+        {R"({"format":"#,##0"})", R"({"prefix":"£"})"}, {R"({"prefix":"$","scale":"M","decimals":2})", R"({"format":"#,##0"})"},
+        {R"({"format":"€0.0k"})", R"({"thousandSeparator":"."})"}, {R"({"decimals":1})", R"({"format":"0.0%"})"},
+        {R"j({"format":"0.0;(0.0);\"–\""})j", R"({"prefix":"$"})"},
+        {R"({"format":"#,##0.0,, \"M\""})", R"({"scale":"K"})"}, {R"({"scale":"K"})", R"({"postfix":" u"})"},
+        {R"({"format":"0.0"})", R"({"decimalSeparator":","})"},
+        {R"({"format":"$#,##0.0"})", R"({"scale":"M"})", R"({"decimals":2})"}}},
+      {"spreadsheet patterns",
+       {{R"({"format":"#,##0.0,, \"M\""})"}, {R"({"format":"#,##0,"})"}, {R"({"format":"$#,##0,,\"M\""})"},
+        {R"j({"format":"0.0;(0.0);\"–\""})j"}, {R"({"format":"#,##0;-#,##0;\"nil\""})"},
+        {R"({"format":"0,0.00;;"})"}, {R"({"format":"[Red]#,##0.0"})"}, {R"j({"format":"[Blue]$0.00;[Red]($0.00)"})j"},
+        {R"({"format":"0.0E+00"})"}, {R"({"format":"0,0,0"})"}}},
+  };
+  const double magnitudes[] = {0.05, 3, 42, 8200, 51000, 730000, 4.6e6, 2.9e8, 3.2e9};
+  static const char* const kRoads[] = {"format_numbers", "apply_chart_ops", "create_chart's list", "configure_axes"};
+  std::size_t turn = 0;
+  Sweep all;
+  for (const auto& [shape, cases] : shapes) {
+    Sweep sweep;
+    for (std::size_t t = 0; t < types.size(); ++t) {
+      const std::string& type = types[t];
+      for (const Calls& calls : cases) {
+        ++turn;
+        // Each case on each type once, at a magnitude and by a road that turn with it.
+        const double magnitude = magnitudes[(turn * 5) % std::size(magnitudes)];
+        const int road = static_cast<int>(turn % 4);
+        std::vector<Json> parsed;
+        Json merged = Json::object();
+        for (const char* c : calls) {
+          parsed.push_back(Json::parse(c));
+          merged = merged_in_turns(merged, parsed.back());
+        }
+        Json doc = made(Json{{"type", type}, {"categories", {"A", "B", "C", "D"}},
+                             {"series", values_for(type, magnitude, turn % 3 == 0)}});
+        (void)chart_document_apply(doc, "set_chart_furniture", Json{{"dataLabels", true}});
+        std::string name = type + " ";
+        for (const char* c : calls) name += std::string(c) + " ";
+        name += "at " + std::to_string(magnitude) + " by " + kRoads[road];
+        const std::string refused = formatted_by_road(doc, road, parsed);
+        if (!refused.empty()) {
+          ++sweep.charts;
+          ++sweep.wrong;
+          ++sweep.faults;
+          if (sweep.faulty.size() < 40) sweep.faulty.push_back(name + ": refused: " + refused);
+          continue;
+        }
+        sweep_one(doc, reading_of(merged), name, sweep);
+      }
+    }
+    std::cout << "[call shapes] " << shape << ": " << sweep.charts << " charts, " << sweep.texts << " texts read, "
+              << sweep.wrong << " charts read wrong, " << sweep.flagged << " called misread by check_chart, "
+              << sweep.faults << " drawn otherwise than their formats say\n";
+    EXPECT_EQ(sweep.faults, 0u) << shape << ": " << testing::PrintToString(sweep.faulty);
+    EXPECT_TRUE(sweep.disagreements.empty()) << shape << ": " << testing::PrintToString(sweep.disagreements);
   }
 }
 
