@@ -455,6 +455,9 @@ ChartNumberFormat chart_number_format_of(const base::json::Json& fields) {
 base::Result<ChartNumberFormat> chart_number_pattern(std::string_view given) { return read_pattern(given, true); }
 
 std::optional<std::string> chart_number_fields_fault(const base::json::Json& fields) {
+  if (auto group = base::json::string_member(fields, "thousandSeparator");
+      group && !group->empty() && group == base::json::string_member(fields, "decimalSeparator"))
+    return "thousandSeparator and decimalSeparator would both be \"" + *group + "\", and the numbers could not be read";
   const auto pattern = base::json::string_member(fields, "format");
   if (!pattern) return std::nullopt;
   auto read = read_pattern(*pattern, false);

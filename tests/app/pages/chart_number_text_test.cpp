@@ -338,6 +338,11 @@ TEST(ChartNumberText, FieldsBesideAPatternInOneCallReplaceItsParts) {
   EXPECT_FALSE(refused.ok);
   EXPECT_NE(refused.error.find("\"0.0%\""), std::string::npos) << refused.error;
   EXPECT_FALSE(doc["numberFormats"]["yAxis"].contains("scale")) << doc["numberFormats"].dump();
+  // Separators named in turns that would end alike.
+  ASSERT_TRUE(chart_document_apply(doc, "format_numbers", Json{{"thousandSeparator", "."}}).ok);
+  const OpOutcome alike = chart_document_apply(doc, "format_numbers", Json{{"decimalSeparator", "."}});
+  EXPECT_FALSE(alike.ok);
+  EXPECT_NE(alike.error.find("would both be"), std::string::npos) << alike.error;
 }
 
 TEST(ChartNumberText, RepliesSayNumbersWithoutTheNoiseOfTheirSums) {
