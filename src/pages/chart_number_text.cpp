@@ -173,9 +173,9 @@ bool same_letters(std::string_view a, std::string_view b) {
          });
 }
 
-// A section with its bracketed tokens read: a colour ([Red], [Color12]) is left out of the text,
-// a currency ([$€-407]) written as its symbol, a locale ([$-409]) left out; anything else in
-// brackets is a fault, said in `fault`.
+// A section with its spreadsheet tokens read: a colour ([Red], [Color12]) is left out of the
+// text, a currency ([$€-407]) written as its symbol, a locale ([$-409]) left out, "_)" written as
+// a blank and a fill ("*-") left out; anything else in brackets is a fault, said in `fault`.
 std::string without_tokens(std::string_view section, std::string& fault) {
   static constexpr std::string_view kColours[] = {"Black", "Blue", "Cyan", "Green", "Magenta", "Red", "White", "Yellow"};
   std::string out;
@@ -187,6 +187,14 @@ std::string without_tokens(std::string_view section, std::string& fault) {
       else if (!quote && c == '"') quote = c;
       out += c;
       if (!quote && c == '\\' && at + 1 < section.size()) out += section[++at];
+      continue;
+    }
+    // A spreadsheet's "_)" leaves the room of a character (a blank here), and its "*-" fills
+    // a cell's width, which a label does not have.
+    if ((c == '_' || c == '*') && at + 1 < section.size()) {
+      const std::size_t n = base::decode_utf8_at(section, at + 1).length;
+      if (c == '_') out += "\" \"";
+      at += n;
       continue;
     }
     const std::size_t close = c == '[' ? section.find(']', at) : std::string_view::npos;

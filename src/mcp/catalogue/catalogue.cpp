@@ -306,7 +306,7 @@ Json build_tool_catalogue() {
                                              "after the number divide by 1,000 each (#,##0.0,, \"M\" reads 1.2 M), "
                                              "sections positive;negative;zero (0.0;(0.0);\"-\"; an empty one writes "
                                              "nothing), quoted text, E+00 exponents, a colour ([Red], left out of "
-                                             "the text) and a currency ([$\u20ac-407]). Conditions ([>100]) and "
+                                             "the text), a currency ([$\u20ac-407]), _) as a blank and * fills left out. Conditions ([>100]) and "
                                              "characters a pattern cannot mean (0.0E, 0.0%%, a second decimal mark) "
                                              "are refused.")},
                   {"link", string_enum({"primaryRangeAxis", "dataLabels", "totalLabels"},

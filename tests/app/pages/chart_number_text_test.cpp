@@ -105,6 +105,10 @@ TEST(ChartNumberText, SpreadsheetPatternsReadAsSpreadsheetsWriteThem) {
       {R"({"format":"[Red]0.0"})", -52.5, "-52.5"},
       {R"j({"format":"0.0;[Red](0.0)"})j", -52.5, "(52.5)"},
       {R"({"format":"[$€-407]#,##0.00"})", 1234.5, "€1,234.50"},
+      // an accounting pattern's room for a bracket is a blank, its fill left out
+      {R"j({"format":"#,##0_);(#,##0)"})j", 1234, "1,234 "},
+      {R"j({"format":"#,##0_);(#,##0)"})j", -1234, "(1,234)"},
+      {R"({"format":"* #,##0"})", 1234, "1,234"},
       // commas between digits group however many digits they show
       {R"({"format":"0,0,0"})", 1234567, "1,234,567"},
   };
