@@ -447,6 +447,13 @@ TEST(ChartParts, DataLabelPartsAndSeparator) {
        model::kShowLabelsShown, {Part::series_name, Part::category_name, Part::value, Part::percentage}, "; "},
       {"no flag stated", flags("<c:showVal val='1'/>"), flags("<c:numFmt formatCode='0' sourceLinked='0'/>"),
        model::kShowLabelsNotStated, {}, std::nullopt},
+      {"the text from cells first, from the labels' extension",
+       "", flags("<c:showVal val='1'/><c:showCatName val='1'/><c:extLst><c:ext uri='{A}'><c15:other/></c:ext>"
+                 "<c:ext uri='{B}'><c15:showDataLabelsRange val='1'/></c:ext></c:extLst>"),
+       model::kShowLabelsShown, {Part::text, Part::category_name, Part::value}, std::nullopt},
+      {"the text from cells alone", flags("<c:showVal val='1'/>"),
+       flags("<c:showVal val='0'/><c:extLst><c:ext><c15:showDataLabelsRange val='1'/></c:ext></c:extLst>"),
+       model::kShowLabelsShown, {Part::text}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -465,6 +472,17 @@ TEST(ChartParts, DataLabelPartsAndSeparator) {
       }
     }
   }
+  // The labels' text from cells: the cache of the series' range, a point it skips left empty.
+  const auto cells = chart_of(
+      "<c:barChart>" +
+      ser("<c:val>" + num_lit({"1", "2", "3"}) + "</c:val><c:extLst><c:ext uri='{X}'><c15:datalabelsRange><c15:f>"
+          "Sheet1!$D$2:$D$4</c15:f><c15:dlblRangeCache><c:ptCount val='3'/><c:pt idx='2'><c:v>gamma</c:v></c:pt>"
+          "<c:pt idx='0'><c:v>alpha</c:v></c:pt></c15:dlblRangeCache></c15:datalabelsRange></c:ext></c:extLst>") +
+      ser("<c:val>" + num_lit({"1"}) + "</c:val>") + "</c:barChart>");
+  ASSERT_TRUE(cells);
+  EXPECT_EQ(cells->series[0].label_texts,
+            (std::vector<std::optional<std::string>>{"alpha", "", "gamma"}));
+  EXPECT_TRUE(cells->series[1].label_texts.empty());
   // A group's flags are the chart's; its separator may be a new line.
   const auto chart = chart_of("<c:pieChart>" + ser() +
                               flags("<c:showCatName val='1'/><c:showPercent val='1'/><c:separator>\n</c:separator>") +

@@ -90,8 +90,9 @@ std::string point_label(const model::Chart& chart, const model::ChartSeries& ser
         out += series.name;
       } else if (field == "PERCENTAGE" && share && std::isfinite(*share)) {
         out += percentage_text(chart, format, *share);
-      } else if (field == "CELLRANGE" && own && *own) {
-        out += **own;
+      } else if (field == "CELLRANGE" && !series.label_texts.empty()) {
+        // The text of the point's cell; a point the range gives none draws nothing for it.
+        if (own && *own) out += **own;
       } else {
         out += run.text;
         ++unfilled;

@@ -882,6 +882,62 @@ TEST(DeckChartLabels, ALabelsOwnTextFillsItsFields) {
   }
 }
 
+// Labels whose text comes from cells of the sheet: the range's cache is the point's text, shown
+// first of the parts the label shows, and filling a label's own CELLRANGE field; a point the
+// range gives no text shows the other parts alone, with no separator left over.
+TEST(DeckChartLabels, LabelsFromCellsShowTheirCellsText) {
+  const auto from_cells = [](bool on) {
+    return std::string("<c:extLst><c:ext uri='{CE6537A1-D6FC-4f65-9D91-7224C49458BB}'><c15:showDataLabelsRange "
+                       "val='") + (on ? "1" : "0") + "'/><c15:showLeaderLines val='1'/></c:ext></c:extLst>";
+  };
+  // The series' range: a text for points 0 and 2, none for point 1.
+  const std::string range =
+      "<c:extLst><c:ext uri='{02D57815-91ED-43cb-92C2-25804820EDAC}'><c15:datalabelsRange><c15:f>Sheet1!$D$2:$D$4"
+      "</c15:f><c15:dlblRangeCache><c:ptCount val='3'/><c:pt idx='0'><c:v>alpha</c:v></c:pt><c:pt idx='2'><c:v>gamma"
+      "</c:v></c:pt></c15:dlblRangeCache></c15:datalabelsRange></c:ext></c:extLst>";
+  const auto field = [](const std::string& type) {
+    return "<a:fld id='{00000000-0000-0000-0000-000000000002}' type='" + type + "'><a:rPr lang='en-US'/><a:pPr/>"
+           "<a:t>[" + type + "]</a:t></a:fld>";
+  };
+  const auto own_text = [&](int index, const std::string& runs) {
+    return "<c:dLbl><c:idx val='" + std::to_string(index) + "'/><c:tx><c:rich><a:bodyPr/><a:p>" + runs +
+           "</a:p></c:rich></c:tx>" + flags(true) + from_cells(true) + "</c:dLbl>";
+  };
+  const std::string words = "<a:r><a:rPr lang='en-US'/><a:t> (</a:t></a:r>";
+  const std::string close = "<a:r><a:rPr lang='en-US'/><a:t>)</a:t></a:r>";
+  const struct Case {
+    const char* name;
+    std::string group;
+    std::string labels;  // the series' dLbls
+    std::string extra;   // the series' range, or none
+    std::vector<std::string> texts;
+    std::uint32_t fields_left = 0;
+  } cases[] = {
+      {"cells and values", "barChart", flags(true) + from_cells(true), range, {"alpha, 8.2", "3.1", "gamma, 5"}},
+      {"cells before category and series name", "barChart", flags(false, false, true, true) + from_cells(true), range,
+       {"alpha, S1, A", "S1, B", "gamma, S1, C"}},
+      {"cells alone", "barChart", flags(false) + from_cells(true), range, {"alpha", "gamma"}},
+      {"cells not shown", "barChart", flags(true) + from_cells(false), range, {"8.2", "3.1", "5"}},
+      {"a pie's cells and shares", "pieChart", flags(false, true) + from_cells(true), range,
+       {"alpha\n50%", "19%", "gamma\n31%"}},
+      {"a field of the point's own text", "barChart",
+       own_text(0, field("CELLRANGE") + words + field("VALUE") + close) + own_text(1, field("CELLRANGE") + words +
+       field("VALUE") + close) + flags(false), range, {"alpha (8.2)", " (3.1)"}},
+      {"a field with no range to fill it", "barChart", own_text(0, field("CELLRANGE")) + flags(false), "",
+       {"[CELLRANGE]"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe p = columns("clustered", {{"S1", {8.2, 3.1, 5}, c.labels, c.extra}}, letters(3));
+    p.group = c.group;
+    if (c.group == "pieChart") p.head = p.tail = "", p.axes = false;
+    const Drawing d = draw_probe(p);
+    EXPECT_EQ(d.texts(), c.texts);
+    EXPECT_EQ(d.left_out.label_fields, c.fields_left);
+    EXPECT_EQ(d.left_out.label_parts, c.fields_left);
+  }
+}
+
 // An area's labels stand in the middle of its band, between its top and the series below it
 // (or the axis), also on a 100 % area, whose top band's labels stay inside the plot.
 TEST(DeckChartLabels, AnAreaLabelLiesInsideItsBand) {
