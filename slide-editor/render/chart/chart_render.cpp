@@ -1556,9 +1556,17 @@ void render_base_line(const ChartScene& sc, const AxisFrame& f) {
 
 std::vector<ChartLegendEntry> legend_entries(const model::ColorContext& colors, const model::Chart& chart) {
   switch (chart.kind) {
-    case ck::kWaterfall:
     case ck::kPie:
-    case ck::kDoughnut: return chart_kind_legend_entries(colors, chart, {});
+    case ck::kDoughnut: {
+      if (chart_legend_keys_categories(chart)) return chart_kind_legend_entries(colors, chart, {});
+      // Slices in their series' colour: the series drawn, a pie's first, each in its colour.
+      const std::size_t drawn = chart.kind == ck::kPie ? std::min<std::size_t>(chart.series.size(), 1) : chart.series.size();
+      std::vector<ChartLegendEntry> out;
+      for (std::size_t j = 0; j < drawn; ++j)
+        out.push_back({chart.series[j].name, chart_fill_color(colors, chart, chart.series[j], j)});
+      return out;
+    }
+    case ck::kWaterfall: return chart_kind_legend_entries(colors, chart, {});
     case ck::kTreemap:
     case ck::kSunburst: {
       const auto roots = model::chart_hierarchy_build(chart);

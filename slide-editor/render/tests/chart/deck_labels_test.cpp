@@ -58,7 +58,7 @@ struct Probe {
   std::vector<std::string> categories;
   std::string tail;  // the group's settings after its series (gapWidth, overlap, holeSize)
   bool axes = true;
-  bool vary = false;  // varyColors, always on pies and doughnuts
+  std::optional<bool> vary;  // varyColors; unsaid, on for pies and doughnuts, else off
   std::string legend;  // a legendPos, or none for no legend
 };
 
@@ -77,7 +77,7 @@ std::string chart_part(const Probe& p) {
       "<c:chartSpace xmlns:c='http://schemas.openxmlformats.org/drawingml/2006/chart' "
       "xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'><c:lang val='en-US'/>"
       "<c:chart><c:autoTitleDeleted val='1'/><c:plotArea><c:layout/><c:" + p.group + ">" + p.head +
-      "<c:varyColors val='" + (p.vary || p.group == "pieChart" || p.group == "doughnutChart" ? "1" : "0") + "'/>";
+      "<c:varyColors val='" + (p.vary.value_or(p.group == "pieChart" || p.group == "doughnutChart") ? "1" : "0") + "'/>";
   for (std::size_t j = 0; j < p.series.size(); ++j) {
     const ProbeSeries& s = p.series[j];
     std::vector<std::string> values;
@@ -831,6 +831,57 @@ TEST(DeckChartLabels, ALegendKeysTheColoursItsPointsAreDrawnIn) {
   plain.legend = "r";
   const Drawn drawn = draw(read(plain), 400, 300);
   EXPECT_NE(drawn.text("S1"), nullptr);
+}
+
+// A pie or a doughnut that does not vary its colours draws every slice of a series in the
+// series' colour (a point's own fill still holds) and keys its series, not its categories.
+TEST(DeckChartLabels, ASliceOfASeriesThatDoesNotVaryTakesTheSeriesColour) {
+  const std::string red = "<a:solidFill><a:srgbClr val='C00000'/></a:solidFill>";
+  const std::string green = "<a:solidFill><a:srgbClr val='00B050'/></a:solidFill>";
+  const model::Rgba kRed = model::rgba(0xC0, 0, 0), kGreen = model::rgba(0, 0xB0, 0x50);
+  const struct Case {
+    const char* name;
+    std::string group;
+    bool vary;
+    std::vector<ProbeSeries> series;
+    std::vector<model::Rgba> slices;  // in the order drawn, ring by ring
+    std::vector<std::string> keys;    // the legend's labels
+  } cases[] = {
+      {"a pie in its series' automatic colour", "pieChart", false, {{"S1", {3, 2, 1}, ""}},
+       {accent(0), accent(0), accent(0)}, {"S1"}},
+      {"a pie's series fill, a point's own beside it", "pieChart", false,
+       {{"S1", {3, 2, 1}, "", "<c:spPr>" + red + "</c:spPr>" + point_fill(1, green)}}, {kRed, kGreen, kRed}, {"S1"}},
+      {"a doughnut's rings, a colour each", "doughnutChart", false, {{"S1", {3, 2}, ""}, {"S2", {1, 4}, ""}},
+       {accent(0), accent(0), accent(1), accent(1)}, {"S1", "S2"}},
+      {"a pie that varies", "pieChart", true, {{"S1", {3, 2, 1}, ""}}, {accent(0), accent(1), accent(2)},
+       {"North", "South", "West"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe p;
+    p.group = c.group;
+    p.axes = false;
+    p.vary = c.vary;
+    p.series = c.series;
+    p.categories = {"North", "South", "West"};
+    p.legend = "r";
+    const Drawn drawn = draw(read(p), 400, 300);
+    std::vector<model::Rgba> slices;
+    for (const auto& f : drawn.fills())
+      if (f.color != kWhite) slices.push_back(f.color);
+    EXPECT_EQ(slices, c.slices);
+    const Drawing d = draw_probe(p, 400, 300);
+    std::vector<std::string> keys;
+    for (const auto* e : d.layout.all(ChartBoxKind::legend_entry)) keys.push_back(e->text);
+    EXPECT_EQ(keys, c.keys);
+    std::vector<model::Rgba> key_colors;
+    for (const auto& r : drawn.rects())
+      if (std::abs((r.x1 - r.x0) - 7) < 1e-6) key_colors.push_back(r.color);
+    ASSERT_EQ(key_colors.size(), c.keys.size());
+    // Each key in the colour of its series' (or its category's) first slice.
+    const std::size_t per = c.vary ? 1 : c.slices.size() / c.series.size();
+    for (std::size_t k = 0; k < key_colors.size(); ++k) EXPECT_EQ(key_colors[k], c.slices[k * per]);
+  }
 }
 
 // A label's own text that holds fields is drawn as its author wrote it, each field filled in
