@@ -367,6 +367,8 @@ struct Chart {
   bool value_axis_deleted = false;
   bool secondary_axis_deleted = false;
   bool category_axis_reversed = false;
+  // The primary value axis runs from its maximum (its scale's orientation is maxMin).
+  bool value_axis_reversed = false;
   bool vary_colors = false;
   bool up_down_bars = false;
   double gap_width = 0;  // fraction of a bar's width, 0..5

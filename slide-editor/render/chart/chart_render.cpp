@@ -96,7 +96,7 @@ struct AxisFrame {
     if (primary.log) {
       v = std::max(std::log(std::max(v, 2.2250738585072014e-308)) / std::log(primary.log_base), primary.minimum - 1);
     }
-    const double t = (v - primary.minimum) / primary.span;
+    const double t = primary.reversed ? (primary.maximum - v) / primary.span : (v - primary.minimum) / primary.span;
     return horizontal ? x0 + (x1 - x0) * t : y1 - (y1 - y0) * t;
   }
   double map(double v, bool on_secondary) const {
@@ -638,7 +638,8 @@ struct AxisLayout {
                                  .maximum = scale.max,
                                  .horizontal = f.horizontal,
                                  .plot = {f.x0, f.y0, f.x1, f.y1},
-                                 .span = std::max(scale.max - scale.min, 1e-9)};
+                                 .span = std::max(scale.max - scale.min, 1e-9),
+                                 .reversed = chart.value_axis_reversed && !scatter_type(chart)};
   }
 
   void fill_plot() const {

@@ -88,6 +88,7 @@ void read_primary_axis(const PptxXmlElement& plot_area, const PptxXmlElement& ax
   if (const PptxXmlElement* scaling = pptx_xml_child(axis, "scaling")) {
     const auto base = chart_child_val_f64(*scaling, "logBase");
     if (base && *base >= 2) chart.log_base = base;
+    chart.value_axis_reversed = xml_child_val(*scaling, "orientation") == "maxMin";
   }
   chart.primary_number_format = chart_axis_number_format(plot_area, axis);
   chart.value_axis_deleted = chart_child_is_true(axis, "delete");

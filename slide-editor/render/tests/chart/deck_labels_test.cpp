@@ -1063,6 +1063,59 @@ TEST(DeckChartLabels, ClusteredBarsStandInTheOfficeOrder) {
   }
 }
 
+// A value axis whose scale runs from its maximum draws its bars from the other side: columns
+// hang from the plot's top, bars reach in from its right, the ticks run the other way and each
+// label stands past its bar's end, also for a negative value.
+TEST(DeckChartLabels, AReversedValueAxisDrawsItsBarsFromTheOtherSide) {
+  for (const bool reversed : {false, true}) {
+    for (const std::string dir : {"col", "bar"}) {
+      SCOPED_TRACE(dir + (reversed ? " reversed" : ""));
+      Probe p = columns("clustered", {{"S1", {4, -2, 8}, flags(true)}}, letters(3));
+      p.head = "<c:barDir val='" + dir + "'/><c:grouping val='clustered'/>";
+      std::string xml = chart_part(p);
+      const std::string upright = "<c:valAx><c:axId val='20'/><c:scaling><c:orientation val='minMax'/>";
+      const std::size_t at = xml.find(upright);
+      ASSERT_NE(at, std::string::npos);
+      if (reversed) xml.replace(at, upright.size(), "<c:valAx><c:axId val='20'/><c:scaling><c:orientation val='maxMin'/>");
+      const auto chart = pptx::chart_read_part_bytes(std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()));
+      ASSERT_TRUE(chart);
+      Drawing d;
+      RenderCanvas canvas(480, 320);
+      render_chart_frame(canvas, theme_colors(), *chart, Affine{}, 480, 320, d.layout);
+      const bool columns = dir == "col";
+      // Along the value axis, from the plot's start (its top, or its left): does the axis grow
+      // that way? Upright columns grow up, that is away from the top; bars grow right.
+      const bool grows_from_start = columns ? reversed : !reversed;
+      ASSERT_EQ(d.layout.value_axes.size(), 1u);
+      const ChartValueAxis& axis = d.layout.value_axes[0];
+      EXPECT_EQ(axis.pixel_at_minimum < axis.pixel_at_maximum, grows_from_start);
+      const auto lead = [&](const ChartRect& r) { return columns ? r.y0 : r.x0; };
+      const auto tail = [&](const ChartRect& r) { return columns ? r.y1 : r.x1; };
+      // The tick labels, from the plot's start: rising the way the axis grows.
+      std::vector<std::pair<double, double>> ticks;
+      for (const auto& b : d.layout.boxes)
+        if (b.kind == ChartBoxKind::tick_label && b.axis == ChartAxisId::value)
+          ticks.push_back({lead(b.box), base::parse_decimal_f64(b.text).value_or(NAN)});
+      std::sort(ticks.begin(), ticks.end());
+      ASSERT_GE(ticks.size(), 3u);
+      EXPECT_EQ(ticks.front().second < ticks.back().second, grows_from_start);
+      for (std::size_t c = 0; c < 3; ++c) {
+        const auto* bar = d.bar(0, c);
+        const auto* label = d.label(0, c);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(label, nullptr);
+        // A positive bar's end lies away from its base the way the axis grows; its label past it.
+        const bool end_at_tail = (c != 1) == grows_from_start;
+        if (end_at_tail) {
+          EXPECT_GE(lead(label->box), tail(bar->box) - 0.5) << label->text;
+        } else {
+          EXPECT_LE(tail(label->box), lead(bar->box) + 0.5) << label->text;
+        }
+      }
+    }
+  }
+}
+
 // A label that would run past the chart frame is moved inside it; one larger than the frame is
 // drawn where it stands and counted.
 TEST(DeckChartLabels, ALabelIsKeptInsideTheChartFrame) {
