@@ -65,8 +65,7 @@ void draw_pie_labels(RenderCanvas& canvas, const model::ColorContext& colors, co
                      const std::vector<PieLabel>& labels, double w, double h) {
   for (const PieLabel& l : labels) {
     const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
-    const Box room = chart_data_label_room_in_frame(colors, l.text, l.room, l.size, l.bold, l.align, l.anchor, w, h);
-    render_chart_text(canvas, colors, T, l.text, room, l.size, l.align, l.anchor, l.color, l.bold);
+    chart_draw_data_label(canvas, colors, T, l.text, l.room, l.size, l.bold, l.align, l.anchor, l.color, w, h);
   }
 }
 

@@ -1007,8 +1007,7 @@ class BarPass {
       }
       // Drawn kept inside the chart frame where it would run past it.
       const auto put = [&](Box room, ChartAlign align, ChartAnchor anchor) {
-        room = chart_data_label_room_in_frame(sc.colors, l.text, room, size, bold, align, anchor, sc.w, sc.h);
-        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, room, size, align, anchor, color, bold);
+        chart_draw_data_label(sc.canvas, sc.colors, sc.T, l.text, room, size, bold, align, anchor, color, sc.w, sc.h);
       };
       // The bar's end and base along its value axis.
       const bool end_low = l.end_below_or_left;
@@ -1251,8 +1250,7 @@ void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const 
     // Where the label's own layout moves it from its place.
     const auto at = [&](Box room) { return chart_point_label_moved(ser, i, room, sc.w, sc.h); };
     const auto put = [&](Box room, ChartAlign align, ChartAnchor anchor) {
-      room = chart_data_label_room_in_frame(sc.colors, label, room, size, bold, align, anchor, sc.w, sc.h);
-      render_chart_text(sc.canvas, sc.colors, sc.T, label, room, size, align, anchor, color, bold);
+      chart_draw_data_label(sc.canvas, sc.colors, sc.T, label, room, size, bold, align, anchor, color, sc.w, sc.h);
     };
     if (k == ck::kBubble && !(radii[n] > 0)) continue;
     const double gap = (scatter ? radii[n] : 3.5) + 0.3 * unit;
@@ -1313,11 +1311,9 @@ void render_area_point_labels(const ChartScene& sc, const AxisFrame& f, const Ar
     const double floor = n < p.floor.size() ? p.floor[n].y : f.base_position;
     const double mid = (pt.y + floor) / 2;
     const double half = 0.7 * unit;
-    const Box room = chart_data_label_room_in_frame(
-        sc.colors, label, chart_point_label_moved(ser, i, {pt.x - 40, mid - half, pt.x + 40, mid + half}, sc.w, sc.h),
-        size, bold, ChartAlign::centre, ChartAnchor::middle, sc.w, sc.h);
-    render_chart_text(sc.canvas, sc.colors, sc.T, label, room, size, ChartAlign::centre, ChartAnchor::middle, color,
-                      bold);
+    chart_draw_data_label(sc.canvas, sc.colors, sc.T, label,
+                          chart_point_label_moved(ser, i, {pt.x - 40, mid - half, pt.x + 40, mid + half}, sc.w, sc.h),
+                          size, bold, ChartAlign::centre, ChartAnchor::middle, color, sc.w, sc.h);
   }
 }
 

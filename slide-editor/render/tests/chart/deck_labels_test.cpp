@@ -1137,5 +1137,77 @@ TEST(DeckChartLabels, ALabelIsKeptInsideTheChartFrame) {
             std::string::npos);
 }
 
+// A label larger than its chart stays inside the chart's frame, whatever its kind: broken at its
+// spaces to the frame's width where that holds it, else cut at the frame's edge; never drawn
+// over what lies beside the chart. The drawing's count says which.
+TEST(DeckChartLabels, ALabelLargerThanItsChartStaysInItsFrame) {
+  const auto own_text = [](const std::string& text) {
+    std::string paragraphs;
+    for (std::size_t at = 0; at <= text.size();) {
+      const auto lf = text.find('\n', at);
+      paragraphs += "<a:p><a:r><a:t>" + text.substr(at, lf == std::string::npos ? lf : lf - at) + "</a:t></a:r></a:p>";
+      if (lf == std::string::npos) break;
+      at = lf + 1;
+    }
+    return "<c:dLbl><c:idx val='1'/><c:tx><c:rich><a:bodyPr/>" + paragraphs + "</c:rich></c:tx>" + flags(true) +
+           "</c:dLbl>" + flags(true);
+  };
+  std::string tall;
+  for (int i = 0; i < 20; ++i) tall += i ? "\nline" : "line";
+  const struct Text {
+    const char* name;
+    std::string text;
+    std::uint32_t wrapped, cut;
+    const char* said;
+  } texts[] = {
+      {"words wider than the chart", "Revenue from the northern region in the third quarter of the year", 1, 0,
+       "1 data label is wider than the chart and wrapped to its width"},
+      {"a word wider than the chart", std::string(60, 'W'), 0, 1,
+       "1 data label is larger than the chart and cut at its edge"},
+      {"more lines than the chart is tall", tall, 0, 1, "1 data label is larger than the chart and cut at its edge"},
+  };
+  const struct Kind {
+    std::string group, head;
+    bool axes;
+  } kinds[] = {{"barChart", "<c:barDir val='col'/><c:grouping val='clustered'/>", true},
+               {"lineChart", "<c:grouping val='standard'/>", true},
+               {"areaChart", "<c:grouping val='standard'/>", true},
+               {"pieChart", "", false}};
+  const double w = 200, h = 160, pad = 120;
+  for (const Kind& k : kinds) {
+    for (const Text& t : texts) {
+      SCOPED_TRACE(k.group + ": " + t.name);
+      Probe p = columns("clustered", {{"S1", {1, 2, 3}, own_text(t.text)}}, letters(3));
+      p.group = k.group;
+      p.head = k.head;
+      p.axes = k.axes;
+      if (!k.axes) p.tail = "";
+      const Drawing d = draw_probe(p, w, h);
+      EXPECT_EQ(d.left_out.labels_wrapped, t.wrapped);
+      EXPECT_EQ(d.left_out.labels_cut, t.cut);
+      EXPECT_NE(chart_left_out_text(d.left_out).find(t.said), std::string::npos) << chart_left_out_text(d.left_out);
+      const auto* label = d.label(0, 1);
+      ASSERT_NE(label, nullptr);
+      if (t.wrapped > 0) {
+        EXPECT_TRUE(label->wrapped);
+        EXPECT_NE(label->text.find('\n'), std::string::npos);
+        EXPECT_GE(label->box.x0, -0.5);
+        EXPECT_LE(label->box.x1, w + 0.5);
+      }
+      // The chart amid empty canvas: nothing is drawn outside its frame.
+      RenderCanvas canvas(static_cast<std::uint32_t>(w + 2 * pad), static_cast<std::uint32_t>(h + 2 * pad));
+      render_chart_frame(canvas, theme_colors(), read(p), Affine{1, 0, 0, 1, pad, pad}, w, h);
+      const CanvasPixels pixels = canvas.finish();
+      std::size_t outside = 0;
+      for (std::size_t y = 0; y < pixels.height; ++y)
+        for (std::size_t x = 0; x < pixels.width; ++x) {
+          const bool in_frame = x + 1 >= pad && x <= pad + w && y + 1 >= pad && y <= pad + h;
+          if (!in_frame && pixels.rgba[(y * pixels.width + x) * 4 + 3] != 0) ++outside;
+        }
+      EXPECT_EQ(outside, 0u);
+    }
+  }
+}
+
 }  // namespace deck_labels
 }  // namespace quarvelin::render
