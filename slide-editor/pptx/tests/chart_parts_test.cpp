@@ -636,14 +636,18 @@ TEST(ChartPoints, BudgetIsChargedInSeriesOrder) {
   // Ten series of 100,000 declared points spend the chart's 1,000,000; the
   // eleventh gets neither a name nor values.
   std::string plot = "<c:barChart>";
+  // The tenth series' labels take their text from cells: that range is charged after its data.
+  const std::string range = "<c:extLst><c:ext><c15:datalabelsRange><c15:dlblRangeCache><c:ptCount val=\"5\"/>"
+                            "</c15:dlblRangeCache></c15:datalabelsRange></c:ext></c:extLst>";
   for (int i = 0; i < 11; ++i) {
-    plot += ser("<c:tx><c:v>S" + std::to_string(i) + "</c:v></c:tx><c:val><c:numLit><c:ptCount val=\"99999\"/>"
-                "</c:numLit></c:val>");
+    plot += ser("<c:tx><c:v>S" + std::to_string(i) + "</c:v></c:tx>" + (i == 9 ? range : "") +
+                "<c:val><c:numLit><c:ptCount val=\"99999\"/></c:numLit></c:val>");
   }
   const auto chart = chart_of(plot + "</c:barChart>");
   ASSERT_EQ(chart->series.size(), 11u);
   EXPECT_EQ(chart->series[9].name, "S9");
   EXPECT_EQ(chart->series[9].values.size(), 99999u);
+  EXPECT_TRUE(chart->series[9].label_texts.empty());
   EXPECT_EQ(chart->series[10].name, "");
   EXPECT_TRUE(chart->series[10].values.empty());
 }

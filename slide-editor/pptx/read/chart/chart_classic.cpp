@@ -340,12 +340,6 @@ model::ChartSeries read_series(const PptxXmlElement& ser, const GroupInfo& group
     s.label_color = color_said(*labels);
   }
   s.point_labels = point_labels_said(ser);
-  // The labels' text from cells of the sheet, as the cache of their range holds it.
-  if (const PptxXmlElement* range = extension_child(ser, "datalabelsRange")) {
-    if (const PptxXmlElement* cache = pptx_xml_child(*range, "dlblRangeCache")) {
-      for (std::string& text : chart_read_cache_texts(*cache, budget)) s.label_texts.emplace_back(std::move(text));
-    }
-  }
   size_t examined = 0;
   for (const PptxXmlNode& n : ser.children) {
     const PptxXmlElement* t = n.element();
@@ -399,6 +393,13 @@ model::ChartSeries read_series(const PptxXmlElement& ser, const GroupInfo& group
   }
   if (const PptxXmlElement* bubbles = pptx_xml_child(ser, "bubbleSize")) {
     s.bubble_sizes = finite_numbers(chart_read_point_texts(*bubbles, budget));
+  }
+  // The labels' text from cells of the sheet, as the cache of their range holds it: read last,
+  // so that the series' data keeps the share of the point budget it had without it.
+  if (const PptxXmlElement* range = extension_child(ser, "datalabelsRange")) {
+    if (const PptxXmlElement* cache = pptx_xml_child(*range, "dlblRangeCache")) {
+      for (std::string& text : chart_read_cache_texts(*cache, budget)) s.label_texts.emplace_back(std::move(text));
+    }
   }
   s.kind = group.code;
   s.secondary = group.secondary;
