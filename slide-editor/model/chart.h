@@ -137,7 +137,7 @@ enum class DataLabelPart : std::uint8_t {
 
 // What data labels show: their parts in the order drawn, and the text between two parts. No
 // parts shows the point's own text where it has one, else its value. A deck's labels keep the
-// office order: series name, category name, value, percentage.
+// office order: the text from cells, series name, category name, value, percentage.
 struct DataLabelContent {
   std::vector<DataLabelPart> parts;
   // Unsaid: a new line on pies and doughnuts, else ", ".
@@ -188,7 +188,8 @@ struct ChartSeries {
   std::vector<std::optional<double>> x_values;
   std::vector<std::optional<double>> bubble_sizes;
   // A data label's own text per point, shown in place of the formatted value where present
-  // (a scatter point's name, a label the author wrote).
+  // (a scatter point's name, a label the author wrote; on a deck, the text of the cells its
+  // labels take their text from).
   std::vector<std::optional<std::string>> label_texts;
   std::optional<LineProps> line;
   std::optional<Fill> fill;
@@ -366,6 +367,8 @@ struct Chart {
   bool value_axis_deleted = false;
   bool secondary_axis_deleted = false;
   bool category_axis_reversed = false;
+  // The primary value axis runs from its maximum (its scale's orientation is maxMin).
+  bool value_axis_reversed = false;
   bool vary_colors = false;
   bool up_down_bars = false;
   double gap_width = 0;  // fraction of a bar's width, 0..5

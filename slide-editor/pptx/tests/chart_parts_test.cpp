@@ -447,6 +447,13 @@ TEST(ChartParts, DataLabelPartsAndSeparator) {
        model::kShowLabelsShown, {Part::series_name, Part::category_name, Part::value, Part::percentage}, "; "},
       {"no flag stated", flags("<c:showVal val='1'/>"), flags("<c:numFmt formatCode='0' sourceLinked='0'/>"),
        model::kShowLabelsNotStated, {}, std::nullopt},
+      {"the text from cells first, from the labels' extension",
+       "", flags("<c:showVal val='1'/><c:showCatName val='1'/><c:extLst><c:ext uri='{A}'><c15:other/></c:ext>"
+                 "<c:ext uri='{B}'><c15:showDataLabelsRange val='1'/></c:ext></c:extLst>"),
+       model::kShowLabelsShown, {Part::text, Part::category_name, Part::value}, std::nullopt},
+      {"the text from cells alone", flags("<c:showVal val='1'/>"),
+       flags("<c:showVal val='0'/><c:extLst><c:ext><c15:showDataLabelsRange val='1'/></c:ext></c:extLst>"),
+       model::kShowLabelsShown, {Part::text}, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -465,6 +472,17 @@ TEST(ChartParts, DataLabelPartsAndSeparator) {
       }
     }
   }
+  // The labels' text from cells: the cache of the series' range, a point it skips left empty.
+  const auto cells = chart_of(
+      "<c:barChart>" +
+      ser("<c:val>" + num_lit({"1", "2", "3"}) + "</c:val><c:extLst><c:ext uri='{X}'><c15:datalabelsRange><c15:f>"
+          "Sheet1!$D$2:$D$4</c15:f><c15:dlblRangeCache><c:ptCount val='3'/><c:pt idx='2'><c:v>gamma</c:v></c:pt>"
+          "<c:pt idx='0'><c:v>alpha</c:v></c:pt></c15:dlblRangeCache></c15:datalabelsRange></c:ext></c:extLst>") +
+      ser("<c:val>" + num_lit({"1"}) + "</c:val>") + "</c:barChart>");
+  ASSERT_TRUE(cells);
+  EXPECT_EQ(cells->series[0].label_texts,
+            (std::vector<std::optional<std::string>>{"alpha", "", "gamma"}));
+  EXPECT_TRUE(cells->series[1].label_texts.empty());
   // A group's flags are the chart's; its separator may be a new line.
   const auto chart = chart_of("<c:pieChart>" + ser() +
                               flags("<c:showCatName val='1'/><c:showPercent val='1'/><c:separator>\n</c:separator>") +
@@ -618,14 +636,18 @@ TEST(ChartPoints, BudgetIsChargedInSeriesOrder) {
   // Ten series of 100,000 declared points spend the chart's 1,000,000; the
   // eleventh gets neither a name nor values.
   std::string plot = "<c:barChart>";
+  // The tenth series' labels take their text from cells: that range is charged after its data.
+  const std::string range = "<c:extLst><c:ext><c15:datalabelsRange><c15:dlblRangeCache><c:ptCount val=\"5\"/>"
+                            "</c15:dlblRangeCache></c15:datalabelsRange></c:ext></c:extLst>";
   for (int i = 0; i < 11; ++i) {
-    plot += ser("<c:tx><c:v>S" + std::to_string(i) + "</c:v></c:tx><c:val><c:numLit><c:ptCount val=\"99999\"/>"
-                "</c:numLit></c:val>");
+    plot += ser("<c:tx><c:v>S" + std::to_string(i) + "</c:v></c:tx>" + (i == 9 ? range : "") +
+                "<c:val><c:numLit><c:ptCount val=\"99999\"/></c:numLit></c:val>");
   }
   const auto chart = chart_of(plot + "</c:barChart>");
   ASSERT_EQ(chart->series.size(), 11u);
   EXPECT_EQ(chart->series[9].name, "S9");
   EXPECT_EQ(chart->series[9].values.size(), 99999u);
+  EXPECT_TRUE(chart->series[9].label_texts.empty());
   EXPECT_EQ(chart->series[10].name, "");
   EXPECT_TRUE(chart->series[10].values.empty());
 }

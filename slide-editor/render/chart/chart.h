@@ -46,10 +46,11 @@ struct ChartLeftOut {
   std::uint32_t data_labels = 0;     // data labels left out
   std::uint32_t label_parts = 0;     // parts left out of data labels that are drawn
   std::uint32_t label_fields = 0;    // of them, fields of the label's own text drawn as saved, not filled in
-  std::uint32_t labels_cut = 0;      // data labels too large for the chart frame, drawn past it
+  std::uint32_t labels_cut = 0;      // data labels too large for the chart frame, cut at its edge
+  std::uint32_t labels_wrapped = 0;  // data labels wider than the chart frame, broken into lines to fit it
   bool any() const {
     return labels_drawn < labels || labels_shortened > 0 || legend_entries > 0 || data_labels > 0 || label_parts > 0 ||
-           labels_cut > 0;
+           labels_cut > 0 || labels_wrapped > 0;
   }
   bool operator==(const ChartLeftOut&) const = default;
 };

@@ -214,7 +214,7 @@ double value_axis_position(const ValueAxisMapping& axis, double y) {
   double v = y;
   if (axis.log) v = std::max(std::log(std::max(y, 2.2250738585072014e-308)) / std::log(axis.log_base), axis.minimum - 1);
   v = std::min(std::max(v, axis.minimum), axis.maximum);
-  const double t = (v - axis.minimum) / axis.span;
+  const double t = axis.reversed ? (axis.maximum - v) / axis.span : (v - axis.minimum) / axis.span;
   const PlotRect& p = axis.plot;
   return axis.horizontal ? p.left + (p.right - p.left) * t : p.bottom - (p.bottom - p.top) * t;
 }

@@ -55,6 +55,7 @@ struct ValueAxisMapping {
   bool horizontal = false;
   PlotRect plot;
   double span = 1;
+  bool reversed = false;  // the maximum at the plot's bottom (or left)
 };
 struct SecondaryRange {
   bool present = false;

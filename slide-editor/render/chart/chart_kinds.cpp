@@ -65,8 +65,7 @@ void draw_pie_labels(RenderCanvas& canvas, const model::ColorContext& colors, co
                      const std::vector<PieLabel>& labels, double w, double h) {
   for (const PieLabel& l : labels) {
     const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
-    const Box room = chart_data_label_room_in_frame(colors, l.text, l.room, l.size, l.bold, l.align, l.anchor, w, h);
-    render_chart_text(canvas, colors, T, l.text, room, l.size, l.align, l.anchor, l.color, l.bold);
+    chart_draw_data_label(canvas, colors, T, l.text, l.room, l.size, l.bold, l.align, l.anchor, l.color, w, h);
   }
 }
 
@@ -96,7 +95,7 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
     const double sweep = values[i] / total * 2 * M_PI;
     // The innermost ring is filled to the centre, under the hole.
     const Path path = chart_sector_path(c, to_centre ? 0 : ri, ro, a, sweep);
-    const Rgba slice = chart_slice_color(colors, chart, ser, i);
+    const Rgba slice = chart_slice_color(colors, chart, ser, index, i);
     chart_fill_path(canvas, T, path, slice);
     // The border is at most a twentieth of the slice's arc, so that a pie of many thin slices keeps
     // its colours (borders of full width would cover it in white); one too thin to see is left out.

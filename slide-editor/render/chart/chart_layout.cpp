@@ -288,6 +288,11 @@ std::string chart_left_out_text(const ChartLeftOut& left_out) {
     add(std::to_string(n) + (n == 1 ? " field of a data label's own text is" : " fields of data labels' own text are") +
         " not filled in and drawn as saved");
   }
+  if (left_out.labels_wrapped > 0) {
+    const std::uint32_t n = left_out.labels_wrapped;
+    add(std::to_string(n) + (n == 1 ? " data label is" : " data labels are") +
+        " wider than the chart and wrapped to its width");
+  }
   if (left_out.labels_cut > 0) {
     const std::uint32_t n = left_out.labels_cut;
     add(std::to_string(n) + (n == 1 ? " data label is" : " data labels are") +

@@ -90,8 +90,9 @@ std::string point_label(const model::Chart& chart, const model::ChartSeries& ser
         out += series.name;
       } else if (field == "PERCENTAGE" && share && std::isfinite(*share)) {
         out += percentage_text(chart, format, *share);
-      } else if (field == "CELLRANGE" && own && *own) {
-        out += **own;
+      } else if (field == "CELLRANGE" && !series.label_texts.empty()) {
+        // The text of the point's cell; a point the range gives none draws nothing for it.
+        if (own && *own) out += **own;
       } else {
         out += run.text;
         ++unfilled;
@@ -201,8 +202,43 @@ void add_saturating(std::uint32_t& count, std::size_t n) {
 
 }  // namespace
 
-Box chart_data_label_room_in_frame(const model::ColorContext& colors, std::string_view text, Box room, double size,
-                                   bool bold, ChartAlign align, ChartAnchor anchor, double w, double h) {
+namespace {
+
+// The text broken at spaces into lines at most `width` wide where it can be (a word wider than
+// that keeps a line of its own); its own line breaks kept.
+std::string wrap_at_spaces(const model::ColorContext& colors, std::string_view text, double size, bool bold,
+                           double width) {
+  std::string out;
+  for (bool first_paragraph = true;; first_paragraph = false) {
+    const auto lf = text.find('\n');
+    const std::string_view paragraph = text.substr(0, lf);
+    if (!first_paragraph) out += '\n';
+    std::string line;
+    for (std::size_t at = 0; at <= paragraph.size();) {
+      const auto space = paragraph.find(' ', at);
+      const std::string_view word = paragraph.substr(at, space == std::string_view::npos ? space : space - at);
+      const std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
+      if (!line.empty() && chart_text_size(colors, longer, size, bold).width > width) {
+        out += line + "\n";
+        line = std::string(word);
+      } else {
+        line = longer;
+      }
+      if (space == std::string_view::npos) break;
+      at = space + 1;
+    }
+    out += line;
+    if (lf == std::string_view::npos) break;
+    text.remove_prefix(lf + 1);
+  }
+  return out;
+}
+
+}  // namespace
+
+void chart_draw_data_label(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
+                           std::string_view text, Box room, double size, bool bold, ChartAlign align,
+                           ChartAnchor anchor, model::Rgba color, double w, double h) {
   // Where the text reaches in its room, its width and height `tw` and `th`.
   const auto extent = [&](double tw, double th) {
     const double x0 = align == ChartAlign::left     ? room.x0
@@ -214,23 +250,53 @@ Box chart_data_label_room_in_frame(const model::ColorContext& colors, std::strin
     return Box{x0, y0, x0 + tw, y0 + th};
   };
   const auto inside = [&](const Box& b) { return b.x0 >= 0 && b.y0 >= 0 && b.x1 <= w && b.y1 <= h; };
+  const auto draw = [&](Box at) { render_chart_text(canvas, colors, transform, text, at, size, align, anchor, color, bold); };
   // A bound no face draws the text past, before it is measured.
   const double lines = static_cast<double>(std::count(text.begin(), text.end(), '\n') + 1);
-  if (inside(extent(chart_label_width_bound(text) * size, 1.3 * lines * size))) return room;
-  const ChartTextSize m = chart_text_size(colors, text, size, bold);
+  if (inside(extent(chart_label_width_bound(text) * size, 1.3 * lines * size))) return draw(room);
+  ChartTextSize m = chart_text_size(colors, text, size, bold);
+  if (inside(extent(m.width, m.height))) return draw(room);
+  // Wider than the frame: broken into lines at its spaces to the frame's width, across the
+  // whole of it.
+  const bool wrap = m.width > w;
+  std::string lines_drawn;
+  if (wrap) {
+    room.x0 = 0, room.x1 = w;
+    lines_drawn = wrap_at_spaces(colors, text, size, bold, w);
+    m = chart_text_size(colors, lines_drawn, size, bold);
+  }
   const Box e = extent(m.width, m.height);
-  if (inside(e)) return room;
+  // Still larger than the frame (a word wider than it, more lines than it is tall): cut at its edge.
+  const bool cut = m.width > w + 1e-9 || m.height > h + 1e-9;
   const auto shift = [](double lo, double hi, double limit) {
     if (hi - lo > limit) return 0.0;
     return lo < 0 ? -lo : hi > limit ? limit - hi : 0.0;
   };
-  if (e.x1 - e.x0 > w || e.y1 - e.y0 > h) chart_count_labels_cut(1);
   const double dx = shift(e.x0, e.x1, w), dy = shift(e.y0, e.y1, h);
-  return {room.x0 + dx, room.y0 + dy, room.x1 + dx, room.y1 + dy};
+  room = {room.x0 + dx, room.y0 + dy, room.x1 + dx, room.y1 + dy};
+  if (cut) {
+    chart_count_labels_cut(1);
+    canvas_set_transform(canvas, transform);
+    canvas_push_clip_layer(canvas, rect_path(0, 0, w, h));
+  } else if (wrap) {
+    chart_count_labels_wrapped(1);
+  }
+  if (wrap) {
+    const ChartTextRole& role = chart_text_role();
+    const ChartTextRoleScope wrapped(role.kind, role.axis, role.series, role.point, lines_drawn != text);
+    render_chart_text(canvas, colors, transform, lines_drawn, room, size, align, anchor, color, bold);
+  } else {
+    draw(room);
+  }
+  if (cut) canvas_pop_layer(canvas);
 }
 
 void chart_count_labels_cut(std::size_t labels) {
   if (ChartLeftOut* left_out = chart_left_out_sink()) add_saturating(left_out->labels_cut, labels);
+}
+
+void chart_count_labels_wrapped(std::size_t labels) {
+  if (ChartLeftOut* left_out = chart_left_out_sink()) add_saturating(left_out->labels_wrapped, labels);
 }
 
 void chart_count_labels_left_out(std::size_t labels) {

@@ -58,13 +58,17 @@ Box chart_point_label_moved(const model::ChartSeries& series, std::size_t i, Box
 // states its labels' size, the unit that draws them at that size.
 double chart_data_label_unit(const model::Chart& chart, double s);
 
-// The room of a data label moved, where its text would run past the chart frame (w by h), as
-// far as keeps the text inside; a text larger than the frame is counted as cut (and moved along
-// the other side only).
-Box chart_data_label_room_in_frame(const model::ColorContext& colors, std::string_view text, Box room, double size,
-                                   bool bold, ChartAlign align, ChartAnchor anchor, double w, double h);
-// Counts `labels` data labels as drawn cut by the chart's edge.
+// Draws a data label in its room, moved where its text would run past the chart frame (w by h)
+// as far as keeps it inside. A text wider than the frame is broken into lines at the frame's
+// width (counted as wrapped); one that is still larger (a word wider than the frame, more lines
+// than it is tall) is cut at the frame's edge (counted as cut), so that no label is drawn over a
+// neighbouring chart.
+void chart_draw_data_label(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
+                           std::string_view text, Box room, double size, bool bold, ChartAlign align,
+                           ChartAnchor anchor, model::Rgba color, double w, double h);
+// Counts `labels` data labels as drawn cut by the chart's edge, or broken into lines to fit it.
 void chart_count_labels_cut(std::size_t labels);
+void chart_count_labels_wrapped(std::size_t labels);
 
 // Counts `labels` data labels as left out in the drawing's count (when one is being made).
 void chart_count_labels_left_out(std::size_t labels);

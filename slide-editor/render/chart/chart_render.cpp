@@ -96,7 +96,7 @@ struct AxisFrame {
     if (primary.log) {
       v = std::max(std::log(std::max(v, 2.2250738585072014e-308)) / std::log(primary.log_base), primary.minimum - 1);
     }
-    const double t = (v - primary.minimum) / primary.span;
+    const double t = primary.reversed ? (primary.maximum - v) / primary.span : (v - primary.minimum) / primary.span;
     return horizontal ? x0 + (x1 - x0) * t : y1 - (y1 - y0) * t;
   }
   double map(double v, bool on_secondary) const {
@@ -638,7 +638,8 @@ struct AxisLayout {
                                  .maximum = scale.max,
                                  .horizontal = f.horizontal,
                                  .plot = {f.x0, f.y0, f.x1, f.y1},
-                                 .span = std::max(scale.max - scale.min, 1e-9)};
+                                 .span = std::max(scale.max - scale.min, 1e-9),
+                                 .reversed = chart.value_axis_reversed && !scatter_type(chart)};
   }
 
   void fill_plot() const {
@@ -1006,8 +1007,7 @@ class BarPass {
       }
       // Drawn kept inside the chart frame where it would run past it.
       const auto put = [&](Box room, ChartAlign align, ChartAnchor anchor) {
-        room = chart_data_label_room_in_frame(sc.colors, l.text, room, size, bold, align, anchor, sc.w, sc.h);
-        render_chart_text(sc.canvas, sc.colors, sc.T, l.text, room, size, align, anchor, color, bold);
+        chart_draw_data_label(sc.canvas, sc.colors, sc.T, l.text, room, size, bold, align, anchor, color, sc.w, sc.h);
       };
       // The bar's end and base along its value axis.
       const bool end_low = l.end_below_or_left;
@@ -1250,8 +1250,7 @@ void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const 
     // Where the label's own layout moves it from its place.
     const auto at = [&](Box room) { return chart_point_label_moved(ser, i, room, sc.w, sc.h); };
     const auto put = [&](Box room, ChartAlign align, ChartAnchor anchor) {
-      room = chart_data_label_room_in_frame(sc.colors, label, room, size, bold, align, anchor, sc.w, sc.h);
-      render_chart_text(sc.canvas, sc.colors, sc.T, label, room, size, align, anchor, color, bold);
+      chart_draw_data_label(sc.canvas, sc.colors, sc.T, label, room, size, bold, align, anchor, color, sc.w, sc.h);
     };
     if (k == ck::kBubble && !(radii[n] > 0)) continue;
     const double gap = (scatter ? radii[n] : 3.5) + 0.3 * unit;
@@ -1312,11 +1311,9 @@ void render_area_point_labels(const ChartScene& sc, const AxisFrame& f, const Ar
     const double floor = n < p.floor.size() ? p.floor[n].y : f.base_position;
     const double mid = (pt.y + floor) / 2;
     const double half = 0.7 * unit;
-    const Box room = chart_data_label_room_in_frame(
-        sc.colors, label, chart_point_label_moved(ser, i, {pt.x - 40, mid - half, pt.x + 40, mid + half}, sc.w, sc.h),
-        size, bold, ChartAlign::centre, ChartAnchor::middle, sc.w, sc.h);
-    render_chart_text(sc.canvas, sc.colors, sc.T, label, room, size, ChartAlign::centre, ChartAnchor::middle, color,
-                      bold);
+    chart_draw_data_label(sc.canvas, sc.colors, sc.T, label,
+                          chart_point_label_moved(ser, i, {pt.x - 40, mid - half, pt.x + 40, mid + half}, sc.w, sc.h),
+                          size, bold, ChartAlign::centre, ChartAnchor::middle, color, sc.w, sc.h);
   }
 }
 
@@ -1556,9 +1553,17 @@ void render_base_line(const ChartScene& sc, const AxisFrame& f) {
 
 std::vector<ChartLegendEntry> legend_entries(const model::ColorContext& colors, const model::Chart& chart) {
   switch (chart.kind) {
-    case ck::kWaterfall:
     case ck::kPie:
-    case ck::kDoughnut: return chart_kind_legend_entries(colors, chart, {});
+    case ck::kDoughnut: {
+      if (chart_legend_keys_categories(chart)) return chart_kind_legend_entries(colors, chart, {});
+      // Slices in their series' colour: the series drawn, a pie's first, each in its colour.
+      const std::size_t drawn = chart.kind == ck::kPie ? std::min<std::size_t>(chart.series.size(), 1) : chart.series.size();
+      std::vector<ChartLegendEntry> out;
+      for (std::size_t j = 0; j < drawn; ++j)
+        out.push_back({chart.series[j].name, chart_fill_color(colors, chart, chart.series[j], j)});
+      return out;
+    }
+    case ck::kWaterfall: return chart_kind_legend_entries(colors, chart, {});
     case ck::kTreemap:
     case ck::kSunburst: {
       const auto roots = model::chart_hierarchy_build(chart);

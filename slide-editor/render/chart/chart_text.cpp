@@ -283,9 +283,15 @@ std::optional<model::Rgba> chart_point_own_color(const model::ColorContext& colo
   return point ? chart_solid_color(colors, point->fill) : std::nullopt;
 }
 
+bool chart_slices_take_series_color(const model::Chart& chart) {
+  // Charts the page builds say nothing of varying; a deck's group always does.
+  return chart.from_deck && !chart.vary_colors;
+}
+
 model::Rgba chart_slice_color(const model::ColorContext& colors, const model::Chart& chart,
-                              const model::ChartSeries& series, std::size_t i) {
+                              const model::ChartSeries& series, std::size_t index, std::size_t i) {
   if (const auto own = chart_point_own_color(colors, series, i)) return *own;
+  if (chart_slices_take_series_color(chart)) return chart_fill_color(colors, chart, series, index);
   return chart_auto_color(colors, chart, i);
 }
 
@@ -300,7 +306,7 @@ model::Rgba chart_bar_color(const model::ColorContext& colors, const model::Char
 
 bool chart_legend_keys_categories(const model::Chart& chart) {
   namespace k = model::chart_kind;
-  if (chart.kind == k::kPie || chart.kind == k::kDoughnut) return true;
+  if (chart.kind == k::kPie || chart.kind == k::kDoughnut) return !chart_slices_take_series_color(chart);
   return chart.vary_colors && chart.series.size() == 1 && chart.kind != k::kWaterfall &&
          model::chart_kind_draws_bars(chart.kind);
 }
@@ -313,7 +319,7 @@ std::vector<ChartLegendEntry> chart_category_legend_entries(const model::ColorCo
   const bool slices = chart.kind == model::chart_kind::kPie || chart.kind == model::chart_kind::kDoughnut;
   out.reserve(chart.categories.size());
   for (std::size_t c = 0; c < chart.categories.size(); ++c) {
-    out.push_back({chart.categories[c], slices ? chart_slice_color(colors, chart, first, c)
+    out.push_back({chart.categories[c], slices ? chart_slice_color(colors, chart, first, 0, c)
                                                : chart_bar_color(colors, chart, first, 0, c)});
   }
   return out;

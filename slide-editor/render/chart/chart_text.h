@@ -98,9 +98,13 @@ model::Rgba chart_fill_color(const model::ColorContext& colors, const model::Cha
 // none where it has none.
 std::optional<model::Rgba> chart_point_own_color(const model::ColorContext& colors, const model::ChartSeries& series,
                                                  std::size_t i);
-// The colour of a pie's or a doughnut's slice i: its own, else the automatic colour of i.
+// The colour of slice i of a pie's or a doughnut's series (at `index` in the chart): its own,
+// else the automatic colour of i; on a deck's chart that does not vary its colours, the
+// series' colour.
 model::Rgba chart_slice_color(const model::ColorContext& colors, const model::Chart& chart,
-                              const model::ChartSeries& series, std::size_t i);
+                              const model::ChartSeries& series, std::size_t index, std::size_t i);
+// Whether a deck's pie or doughnut draws every slice of a series in the series' colour.
+bool chart_slices_take_series_color(const model::Chart& chart);
 // The colour bar c of a bar series (at `index` in the chart) is filled with, but for a
 // waterfall's: the point's own fill (the series' colour where that is not solid); else, on a
 // single series that varies its colours and has no fill, its category's automatic colour; else
@@ -108,7 +112,8 @@ model::Rgba chart_slice_color(const model::ColorContext& colors, const model::Ch
 model::Rgba chart_bar_color(const model::ColorContext& colors, const model::Chart& chart,
                             const model::ChartSeries& series, std::size_t index, std::size_t c);
 // Whether the chart's legend keys its categories, each in the colour its point is drawn in:
-// pies, doughnuts, and a bar chart of one series that varies its colours by point.
+// pies and doughnuts but those whose slices take their series' colour, and a bar chart of one
+// series that varies its colours by point.
 bool chart_legend_keys_categories(const model::Chart& chart);
 std::vector<ChartLegendEntry> chart_category_legend_entries(const model::ColorContext& colors,
                                                             const model::Chart& chart);

@@ -88,6 +88,7 @@ void read_primary_axis(const PptxXmlElement& plot_area, const PptxXmlElement& ax
   if (const PptxXmlElement* scaling = pptx_xml_child(axis, "scaling")) {
     const auto base = chart_child_val_f64(*scaling, "logBase");
     if (base && *base >= 2) chart.log_base = base;
+    chart.value_axis_reversed = xml_child_val(*scaling, "orientation") == "maxMin";
   }
   chart.primary_number_format = chart_axis_number_format(plot_area, axis);
   chart.value_axis_deleted = chart_child_is_true(axis, "delete");
@@ -289,34 +290,40 @@ std::optional<std::string> chart_read_title_text(const PptxXmlElement& title) {
   return std::nullopt;
 }
 
+std::vector<std::string> chart_read_cache_texts(const PptxXmlElement& cache, ChartPointBudget& budget) {
+  const size_t limit = static_cast<size_t>(std::min<uint64_t>(budget.left, kChartPointsPerReference));
+  size_t count = 0;
+  if (const PptxXmlElement* pt_count = pptx_xml_child(cache, "ptCount")) {
+    if (const auto v = pptx_xml_attr_i64(*pt_count, "val")) {
+      count = static_cast<size_t>(std::clamp<int64_t>(*v, 0, static_cast<int64_t>(limit)));
+    }
+  }
+  std::vector<std::string> out(count);
+  size_t visited = 0;
+  for (const PptxXmlNode& n : cache.children) {
+    const PptxXmlElement* pt = n.element();
+    if (!pt || !pptx_xml_is_named(*pt, "pt")) continue;
+    if (visited++ == kChartPointsPerReference) break;
+    const uint64_t index = clamp_u32(pptx_xml_attr_i64(*pt, "idx").value_or(0));
+    if (index >= limit) continue;
+    if (index >= out.size()) out.resize(index + 1);
+    const PptxXmlElement* v = pptx_xml_child(*pt, "v");
+    out[index] = v ? pptx_xml_text(*v) : std::string();
+  }
+  budget.left -= std::min<uint64_t>(budget.left, out.size());
+  return out;
+}
+
 std::vector<std::string> chart_read_point_texts(const PptxXmlElement& reference, ChartPointBudget& budget) {
   const size_t limit = static_cast<size_t>(std::min<uint64_t>(budget.left, kChartPointsPerReference));
   const PptxXmlElement* source = nullptr;
   for (std::string_view name : {"strCache", "numCache", "strLit", "numLit"}) {
     if ((source = pptx_xml_find_descendant(reference, name))) break;
   }
+  if (source) return chart_read_cache_texts(*source, budget);
   std::vector<std::string> out;
-  if (source) {
-    size_t count = 0;
-    if (const PptxXmlElement* pt_count = pptx_xml_child(*source, "ptCount")) {
-      if (const auto v = pptx_xml_attr_i64(*pt_count, "val")) {
-        count = static_cast<size_t>(std::clamp<int64_t>(*v, 0, static_cast<int64_t>(limit)));
-      }
-    }
-    out.assign(count, std::string());
-    size_t visited = 0;
-    for (const PptxXmlNode& n : source->children) {
-      const PptxXmlElement* pt = n.element();
-      if (!pt || !pptx_xml_is_named(*pt, "pt")) continue;
-      if (visited++ == kChartPointsPerReference) break;
-      const uint64_t index = clamp_u32(pptx_xml_attr_i64(*pt, "idx").value_or(0));
-      if (index >= limit) continue;
-      if (index >= out.size()) out.resize(index + 1);
-      const PptxXmlElement* v = pptx_xml_child(*pt, "v");
-      out[index] = v ? pptx_xml_text(*v) : std::string();
-    }
-  } else if (const PptxXmlElement* multi = pptx_xml_find_descendant(reference, "multiLvlStrCache");
-             multi && pptx_xml_child(*multi, "lvl")) {
+  if (const PptxXmlElement* multi = pptx_xml_find_descendant(reference, "multiLvlStrCache");
+      multi && pptx_xml_child(*multi, "lvl")) {
     out = xml_collect_text_children(pptx_xml_child(*multi, "lvl")->children, limit);
   } else if (const PptxXmlElement* v = pptx_xml_child(reference, "v"); v && budget.left > 0) {
     out.push_back(pptx_xml_text(*v));

@@ -69,9 +69,23 @@ std::optional<model::ChartKind> group_kind(const PptxXmlElement& group) {
   return std::nullopt;
 }
 
+// The first element named `name` in one of the extensions of holder (its extLst's ext
+// children), where the newer markup keeps what the older has no element for.
+const PptxXmlElement* extension_child(const PptxXmlElement& holder, std::string_view name) {
+  const PptxXmlElement* list = pptx_xml_child(holder, "extLst");
+  if (!list) return nullptr;
+  for (const PptxXmlNode& n : list->children) {
+    const PptxXmlElement* ext = n.element();
+    if (!ext || !pptx_xml_is_named(*ext, "ext")) continue;
+    if (const PptxXmlElement* found = pptx_xml_child(*ext, name)) return found;
+  }
+  return nullptr;
+}
+
 // What a dLbls or a dLbl says of what its labels show: nothing when it states no part; hidden
-// when it is deleted or shows no part; else the parts it shows, in the office order, and the
-// separator it names.
+// when it is deleted or shows no part; else the parts it shows, in the office order (the text
+// from the series' cells first, then series name, category name, value and percentage), and
+// the separator it names.
 struct LabelsSaid {
   bool shown = false;
   model::DataLabelContent content;
@@ -79,6 +93,7 @@ struct LabelsSaid {
 std::optional<LabelsSaid> content_said(const PptxXmlElement& labels) {
   if (chart_child_is_true(labels, "delete")) return LabelsSaid{};
   static constexpr std::pair<std::string_view, model::DataLabelPart> kParts[] = {
+      {"showDataLabelsRange", model::DataLabelPart::text},
       {"showSerName", model::DataLabelPart::series_name},
       {"showCatName", model::DataLabelPart::category_name},
       {"showVal", model::DataLabelPart::value},
@@ -86,7 +101,8 @@ std::optional<LabelsSaid> content_said(const PptxXmlElement& labels) {
   LabelsSaid said;
   bool stated = false;
   for (const auto& [name, part] : kParts) {
-    const PptxXmlElement* flag = pptx_xml_child(labels, name);
+    const PptxXmlElement* flag =
+        part == model::DataLabelPart::text ? extension_child(labels, name) : pptx_xml_child(labels, name);
     if (!flag) continue;
     const uint8_t v = pptx_xml_attr_bool(*flag, "val");
     stated = stated || v != kUnset;
@@ -377,6 +393,13 @@ model::ChartSeries read_series(const PptxXmlElement& ser, const GroupInfo& group
   }
   if (const PptxXmlElement* bubbles = pptx_xml_child(ser, "bubbleSize")) {
     s.bubble_sizes = finite_numbers(chart_read_point_texts(*bubbles, budget));
+  }
+  // The labels' text from cells of the sheet, as the cache of their range holds it: read last,
+  // so that the series' data keeps the share of the point budget it had without it.
+  if (const PptxXmlElement* range = extension_child(ser, "datalabelsRange")) {
+    if (const PptxXmlElement* cache = pptx_xml_child(*range, "dlblRangeCache")) {
+      for (std::string& text : chart_read_cache_texts(*cache, budget)) s.label_texts.emplace_back(std::move(text));
+    }
   }
   s.kind = group.code;
   s.secondary = group.secondary;

@@ -75,6 +75,8 @@ void chart_read_axes_and_text(const PptxXmlElement& chart_space, const PptxXmlEl
 std::optional<std::string> chart_read_title_text(const PptxXmlElement& title);
 // The point texts of a data reference (`tx`, `cat`, `val`, ...), charged to the budget.
 std::vector<std::string> chart_read_point_texts(const PptxXmlElement& reference, ChartPointBudget& budget);
+// The point texts of one cache (its ptCount and pt children), charged to the budget.
+std::vector<std::string> chart_read_cache_texts(const PptxXmlElement& cache, ChartPointBudget& budget);
 // The first noFill, solidFill or gradFill child as a fill (a solid fill without
 // a colour gives none); none without an element or any of the three.
 std::optional<model::Fill> chart_read_shape_fill(const PptxXmlElement* element);

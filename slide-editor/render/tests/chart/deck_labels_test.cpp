@@ -58,7 +58,7 @@ struct Probe {
   std::vector<std::string> categories;
   std::string tail;  // the group's settings after its series (gapWidth, overlap, holeSize)
   bool axes = true;
-  bool vary = false;  // varyColors, always on pies and doughnuts
+  std::optional<bool> vary;  // varyColors; unsaid, on for pies and doughnuts, else off
   std::string legend;  // a legendPos, or none for no legend
 };
 
@@ -77,7 +77,7 @@ std::string chart_part(const Probe& p) {
       "<c:chartSpace xmlns:c='http://schemas.openxmlformats.org/drawingml/2006/chart' "
       "xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'><c:lang val='en-US'/>"
       "<c:chart><c:autoTitleDeleted val='1'/><c:plotArea><c:layout/><c:" + p.group + ">" + p.head +
-      "<c:varyColors val='" + (p.vary || p.group == "pieChart" || p.group == "doughnutChart" ? "1" : "0") + "'/>";
+      "<c:varyColors val='" + (p.vary.value_or(p.group == "pieChart" || p.group == "doughnutChart") ? "1" : "0") + "'/>";
   for (std::size_t j = 0; j < p.series.size(); ++j) {
     const ProbeSeries& s = p.series[j];
     std::vector<std::string> values;
@@ -833,6 +833,57 @@ TEST(DeckChartLabels, ALegendKeysTheColoursItsPointsAreDrawnIn) {
   EXPECT_NE(drawn.text("S1"), nullptr);
 }
 
+// A pie or a doughnut that does not vary its colours draws every slice of a series in the
+// series' colour (a point's own fill still holds) and keys its series, not its categories.
+TEST(DeckChartLabels, ASliceOfASeriesThatDoesNotVaryTakesTheSeriesColour) {
+  const std::string red = "<a:solidFill><a:srgbClr val='C00000'/></a:solidFill>";
+  const std::string green = "<a:solidFill><a:srgbClr val='00B050'/></a:solidFill>";
+  const model::Rgba kRed = model::rgba(0xC0, 0, 0), kGreen = model::rgba(0, 0xB0, 0x50);
+  const struct Case {
+    const char* name;
+    std::string group;
+    bool vary;
+    std::vector<ProbeSeries> series;
+    std::vector<model::Rgba> slices;  // in the order drawn, ring by ring
+    std::vector<std::string> keys;    // the legend's labels
+  } cases[] = {
+      {"a pie in its series' automatic colour", "pieChart", false, {{"S1", {3, 2, 1}, ""}},
+       {accent(0), accent(0), accent(0)}, {"S1"}},
+      {"a pie's series fill, a point's own beside it", "pieChart", false,
+       {{"S1", {3, 2, 1}, "", "<c:spPr>" + red + "</c:spPr>" + point_fill(1, green)}}, {kRed, kGreen, kRed}, {"S1"}},
+      {"a doughnut's rings, a colour each", "doughnutChart", false, {{"S1", {3, 2}, ""}, {"S2", {1, 4}, ""}},
+       {accent(0), accent(0), accent(1), accent(1)}, {"S1", "S2"}},
+      {"a pie that varies", "pieChart", true, {{"S1", {3, 2, 1}, ""}}, {accent(0), accent(1), accent(2)},
+       {"North", "South", "West"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe p;
+    p.group = c.group;
+    p.axes = false;
+    p.vary = c.vary;
+    p.series = c.series;
+    p.categories = {"North", "South", "West"};
+    p.legend = "r";
+    const Drawn drawn = draw(read(p), 400, 300);
+    std::vector<model::Rgba> slices;
+    for (const auto& f : drawn.fills())
+      if (f.color != kWhite) slices.push_back(f.color);
+    EXPECT_EQ(slices, c.slices);
+    const Drawing d = draw_probe(p, 400, 300);
+    std::vector<std::string> keys;
+    for (const auto* e : d.layout.all(ChartBoxKind::legend_entry)) keys.push_back(e->text);
+    EXPECT_EQ(keys, c.keys);
+    std::vector<model::Rgba> key_colors;
+    for (const auto& r : drawn.rects())
+      if (std::abs((r.x1 - r.x0) - 7) < 1e-6) key_colors.push_back(r.color);
+    ASSERT_EQ(key_colors.size(), c.keys.size());
+    // Each key in the colour of its series' (or its category's) first slice.
+    const std::size_t per = c.vary ? 1 : c.slices.size() / c.series.size();
+    for (std::size_t k = 0; k < key_colors.size(); ++k) EXPECT_EQ(key_colors[k], c.slices[k * per]);
+  }
+}
+
 // A label's own text that holds fields is drawn as its author wrote it, each field filled in
 // with the point's value, category, series name or percentage in the label's format; a field
 // not filled here keeps the text it was saved with and is counted, and said, as such.
@@ -879,6 +930,62 @@ TEST(DeckChartLabels, ALabelsOwnTextFillsItsFields) {
     const std::string said = chart_left_out_text(d.left_out);
     EXPECT_EQ(said.find("cannot show"), std::string::npos) << said;
     EXPECT_EQ(said.find("not filled in and drawn as saved") != std::string::npos, c.parts_left_out > 0) << said;
+  }
+}
+
+// Labels whose text comes from cells of the sheet: the range's cache is the point's text, shown
+// first of the parts the label shows, and filling a label's own CELLRANGE field; a point the
+// range gives no text shows the other parts alone, with no separator left over.
+TEST(DeckChartLabels, LabelsFromCellsShowTheirCellsText) {
+  const auto from_cells = [](bool on) {
+    return std::string("<c:extLst><c:ext uri='{CE6537A1-D6FC-4f65-9D91-7224C49458BB}'><c15:showDataLabelsRange "
+                       "val='") + (on ? "1" : "0") + "'/><c15:showLeaderLines val='1'/></c:ext></c:extLst>";
+  };
+  // The series' range: a text for points 0 and 2, none for point 1.
+  const std::string range =
+      "<c:extLst><c:ext uri='{02D57815-91ED-43cb-92C2-25804820EDAC}'><c15:datalabelsRange><c15:f>Sheet1!$D$2:$D$4"
+      "</c15:f><c15:dlblRangeCache><c:ptCount val='3'/><c:pt idx='0'><c:v>alpha</c:v></c:pt><c:pt idx='2'><c:v>gamma"
+      "</c:v></c:pt></c15:dlblRangeCache></c15:datalabelsRange></c:ext></c:extLst>";
+  const auto field = [](const std::string& type) {
+    return "<a:fld id='{00000000-0000-0000-0000-000000000002}' type='" + type + "'><a:rPr lang='en-US'/><a:pPr/>"
+           "<a:t>[" + type + "]</a:t></a:fld>";
+  };
+  const auto own_text = [&](int index, const std::string& runs) {
+    return "<c:dLbl><c:idx val='" + std::to_string(index) + "'/><c:tx><c:rich><a:bodyPr/><a:p>" + runs +
+           "</a:p></c:rich></c:tx>" + flags(true) + from_cells(true) + "</c:dLbl>";
+  };
+  const std::string words = "<a:r><a:rPr lang='en-US'/><a:t> (</a:t></a:r>";
+  const std::string close = "<a:r><a:rPr lang='en-US'/><a:t>)</a:t></a:r>";
+  const struct Case {
+    const char* name;
+    std::string group;
+    std::string labels;  // the series' dLbls
+    std::string extra;   // the series' range, or none
+    std::vector<std::string> texts;
+    std::uint32_t fields_left = 0;
+  } cases[] = {
+      {"cells and values", "barChart", flags(true) + from_cells(true), range, {"alpha, 8.2", "3.1", "gamma, 5"}},
+      {"cells before category and series name", "barChart", flags(false, false, true, true) + from_cells(true), range,
+       {"alpha, S1, A", "S1, B", "gamma, S1, C"}},
+      {"cells alone", "barChart", flags(false) + from_cells(true), range, {"alpha", "gamma"}},
+      {"cells not shown", "barChart", flags(true) + from_cells(false), range, {"8.2", "3.1", "5"}},
+      {"a pie's cells and shares", "pieChart", flags(false, true) + from_cells(true), range,
+       {"alpha\n50%", "19%", "gamma\n31%"}},
+      {"a field of the point's own text", "barChart",
+       own_text(0, field("CELLRANGE") + words + field("VALUE") + close) + own_text(1, field("CELLRANGE") + words +
+       field("VALUE") + close) + flags(false), range, {"alpha (8.2)", " (3.1)"}},
+      {"a field with no range to fill it", "barChart", own_text(0, field("CELLRANGE")) + flags(false), "",
+       {"[CELLRANGE]"}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Probe p = columns("clustered", {{"S1", {8.2, 3.1, 5}, c.labels, c.extra}}, letters(3));
+    p.group = c.group;
+    if (c.group == "pieChart") p.head = p.tail = "", p.axes = false;
+    const Drawing d = draw_probe(p);
+    EXPECT_EQ(d.texts(), c.texts);
+    EXPECT_EQ(d.left_out.label_fields, c.fields_left);
+    EXPECT_EQ(d.left_out.label_parts, c.fields_left);
   }
 }
 
@@ -956,6 +1063,59 @@ TEST(DeckChartLabels, ClusteredBarsStandInTheOfficeOrder) {
   }
 }
 
+// A value axis whose scale runs from its maximum draws its bars from the other side: columns
+// hang from the plot's top, bars reach in from its right, the ticks run the other way and each
+// label stands past its bar's end, also for a negative value.
+TEST(DeckChartLabels, AReversedValueAxisDrawsItsBarsFromTheOtherSide) {
+  for (const bool reversed : {false, true}) {
+    for (const std::string dir : {"col", "bar"}) {
+      SCOPED_TRACE(dir + (reversed ? " reversed" : ""));
+      Probe p = columns("clustered", {{"S1", {4, -2, 8}, flags(true)}}, letters(3));
+      p.head = "<c:barDir val='" + dir + "'/><c:grouping val='clustered'/>";
+      std::string xml = chart_part(p);
+      const std::string upright = "<c:valAx><c:axId val='20'/><c:scaling><c:orientation val='minMax'/>";
+      const std::size_t at = xml.find(upright);
+      ASSERT_NE(at, std::string::npos);
+      if (reversed) xml.replace(at, upright.size(), "<c:valAx><c:axId val='20'/><c:scaling><c:orientation val='maxMin'/>");
+      const auto chart = pptx::chart_read_part_bytes(std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()));
+      ASSERT_TRUE(chart);
+      Drawing d;
+      RenderCanvas canvas(480, 320);
+      render_chart_frame(canvas, theme_colors(), *chart, Affine{}, 480, 320, d.layout);
+      const bool columns = dir == "col";
+      // Along the value axis, from the plot's start (its top, or its left): does the axis grow
+      // that way? Upright columns grow up, that is away from the top; bars grow right.
+      const bool grows_from_start = columns ? reversed : !reversed;
+      ASSERT_EQ(d.layout.value_axes.size(), 1u);
+      const ChartValueAxis& axis = d.layout.value_axes[0];
+      EXPECT_EQ(axis.pixel_at_minimum < axis.pixel_at_maximum, grows_from_start);
+      const auto lead = [&](const ChartRect& r) { return columns ? r.y0 : r.x0; };
+      const auto tail = [&](const ChartRect& r) { return columns ? r.y1 : r.x1; };
+      // The tick labels, from the plot's start: rising the way the axis grows.
+      std::vector<std::pair<double, double>> ticks;
+      for (const auto& b : d.layout.boxes)
+        if (b.kind == ChartBoxKind::tick_label && b.axis == ChartAxisId::value)
+          ticks.push_back({lead(b.box), base::parse_decimal_f64(b.text).value_or(NAN)});
+      std::sort(ticks.begin(), ticks.end());
+      ASSERT_GE(ticks.size(), 3u);
+      EXPECT_EQ(ticks.front().second < ticks.back().second, grows_from_start);
+      for (std::size_t c = 0; c < 3; ++c) {
+        const auto* bar = d.bar(0, c);
+        const auto* label = d.label(0, c);
+        ASSERT_NE(bar, nullptr);
+        ASSERT_NE(label, nullptr);
+        // A positive bar's end lies away from its base the way the axis grows; its label past it.
+        const bool end_at_tail = (c != 1) == grows_from_start;
+        if (end_at_tail) {
+          EXPECT_GE(lead(label->box), tail(bar->box) - 0.5) << label->text;
+        } else {
+          EXPECT_LE(tail(label->box), lead(bar->box) + 0.5) << label->text;
+        }
+      }
+    }
+  }
+}
+
 // A label that would run past the chart frame is moved inside it; one larger than the frame is
 // drawn where it stands and counted.
 TEST(DeckChartLabels, ALabelIsKeptInsideTheChartFrame) {
@@ -975,6 +1135,78 @@ TEST(DeckChartLabels, ALabelIsKeptInsideTheChartFrame) {
   EXPECT_EQ(cut.left_out.labels_cut, 1u);
   EXPECT_NE(chart_left_out_text(cut.left_out).find("1 data label is larger than the chart and cut at its edge"),
             std::string::npos);
+}
+
+// A label larger than its chart stays inside the chart's frame, whatever its kind: broken at its
+// spaces to the frame's width where that holds it, else cut at the frame's edge; never drawn
+// over what lies beside the chart. The drawing's count says which.
+TEST(DeckChartLabels, ALabelLargerThanItsChartStaysInItsFrame) {
+  const auto own_text = [](const std::string& text) {
+    std::string paragraphs;
+    for (std::size_t at = 0; at <= text.size();) {
+      const auto lf = text.find('\n', at);
+      paragraphs += "<a:p><a:r><a:t>" + text.substr(at, lf == std::string::npos ? lf : lf - at) + "</a:t></a:r></a:p>";
+      if (lf == std::string::npos) break;
+      at = lf + 1;
+    }
+    return "<c:dLbl><c:idx val='1'/><c:tx><c:rich><a:bodyPr/>" + paragraphs + "</c:rich></c:tx>" + flags(true) +
+           "</c:dLbl>" + flags(true);
+  };
+  std::string tall;
+  for (int i = 0; i < 20; ++i) tall += i ? "\nline" : "line";
+  const struct Text {
+    const char* name;
+    std::string text;
+    std::uint32_t wrapped, cut;
+    const char* said;
+  } texts[] = {
+      {"words wider than the chart", "Revenue from the northern region in the third quarter of the year", 1, 0,
+       "1 data label is wider than the chart and wrapped to its width"},
+      {"a word wider than the chart", std::string(60, 'W'), 0, 1,
+       "1 data label is larger than the chart and cut at its edge"},
+      {"more lines than the chart is tall", tall, 0, 1, "1 data label is larger than the chart and cut at its edge"},
+  };
+  const struct Kind {
+    std::string group, head;
+    bool axes;
+  } kinds[] = {{"barChart", "<c:barDir val='col'/><c:grouping val='clustered'/>", true},
+               {"lineChart", "<c:grouping val='standard'/>", true},
+               {"areaChart", "<c:grouping val='standard'/>", true},
+               {"pieChart", "", false}};
+  const double w = 200, h = 160, pad = 120;
+  for (const Kind& k : kinds) {
+    for (const Text& t : texts) {
+      SCOPED_TRACE(k.group + ": " + t.name);
+      Probe p = columns("clustered", {{"S1", {1, 2, 3}, own_text(t.text)}}, letters(3));
+      p.group = k.group;
+      p.head = k.head;
+      p.axes = k.axes;
+      if (!k.axes) p.tail = "";
+      const Drawing d = draw_probe(p, w, h);
+      EXPECT_EQ(d.left_out.labels_wrapped, t.wrapped);
+      EXPECT_EQ(d.left_out.labels_cut, t.cut);
+      EXPECT_NE(chart_left_out_text(d.left_out).find(t.said), std::string::npos) << chart_left_out_text(d.left_out);
+      const auto* label = d.label(0, 1);
+      ASSERT_NE(label, nullptr);
+      if (t.wrapped > 0) {
+        EXPECT_TRUE(label->wrapped);
+        EXPECT_NE(label->text.find('\n'), std::string::npos);
+        EXPECT_GE(label->box.x0, -0.5);
+        EXPECT_LE(label->box.x1, w + 0.5);
+      }
+      // The chart amid empty canvas: nothing is drawn outside its frame.
+      RenderCanvas canvas(static_cast<std::uint32_t>(w + 2 * pad), static_cast<std::uint32_t>(h + 2 * pad));
+      render_chart_frame(canvas, theme_colors(), read(p), Affine{1, 0, 0, 1, pad, pad}, w, h);
+      const CanvasPixels pixels = canvas.finish();
+      std::size_t outside = 0;
+      for (std::size_t y = 0; y < pixels.height; ++y)
+        for (std::size_t x = 0; x < pixels.width; ++x) {
+          const bool in_frame = x + 1 >= pad && x <= pad + w && y + 1 >= pad && y <= pad + h;
+          if (!in_frame && pixels.rgba[(y * pixels.width + x) * 4 + 3] != 0) ++outside;
+        }
+      EXPECT_EQ(outside, 0u);
+    }
+  }
 }
 
 }  // namespace deck_labels
