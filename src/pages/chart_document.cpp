@@ -278,38 +278,78 @@ std::vector<std::string> shape_notes(const Json& recipe, const ChartTable& table
   return notes;
 }
 
-// The words of a name, lower-case, split at anything but letters, digits and "&".
-std::vector<std::string> name_words(std::string_view name) {
-  std::vector<std::string> words(1);
-  for (const char c : base::ascii_lower(name)) {
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '&' || (c & 0x80)) words.back() += c;
-    else if (!words.back().empty()) words.emplace_back();
-  }
-  if (words.back().empty()) words.pop_back();
-  return words;
+// A name as subtotals are matched: lower-case, its runs of white space one blank, trimmed.
+std::string name_key(std::string_view name) {
+  std::string out;
+  bool blank = false;
+  base::for_each_scalar(base::to_lower(name), [&](char32_t c) {
+    if (base::is_white_space(c)) {
+      blank = !out.empty();
+      return;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    base::append_utf8(out, c);
+  });
+  return out;
 }
 
 // The total columns of a recipe's bridge, as the recipe lays out its data: its last column (the
 // closing total) and the subtotal rows the recipe names (a P&L cascade's "Gross profit",
-// "EBITDA" ...), matched by the words of the category. A column is never taken for a total for
-// its value alone: a driver that equals the running total is a step like any other.
+// "EBITDA" ...), matched by the whole category name, case and spacing aside: "EBITDA
+// adjustments" is a cost line. A column is never taken for a total for its value alone: a
+// driver that equals the running total is a step like any other.
 std::vector<std::size_t> recipe_waterfall_totals(const Json& recipe, const ChartTable& table) {
   std::vector<std::size_t> out;
   if (table.series.empty() || table.categories.size() < 2) return out;
-  std::vector<std::vector<std::string>> subtotals;
+  std::set<std::string> subtotals;
   if (const Json* named = base::json::find(recipe, {"build", "waterfallSubtotals"}); named && named->is_array())
     for (const Json& name : *named)
-      if (name.is_string()) subtotals.push_back(name_words(name.get_ref<const std::string&>()));
+      if (name.is_string()) subtotals.insert(name_key(name.get_ref<const std::string&>()));
   const std::size_t last = table.categories.size() - 1;
-  for (std::size_t c = 1; c < last; ++c) {
-    const std::vector<std::string> words = name_words(table.categories[c]);
-    const bool named = std::any_of(subtotals.begin(), subtotals.end(), [&](const std::vector<std::string>& name) {
-      return !name.empty() && std::search(words.begin(), words.end(), name.begin(), name.end()) != words.end();
-    });
-    if (named) out.push_back(c);
-  }
+  for (std::size_t c = 1; c < last; ++c)
+    if (subtotals.contains(name_key(table.categories[c]))) out.push_back(c);
   out.push_back(last);
   return out;
+}
+
+// `given` waterfall total marks laid over `stored` ones column by column: a column's mark takes
+// the fields a later one names (so `isTotal: false` unmarks it), and a column no later mark
+// names keeps its own. Marks without a column index are kept as they come.
+Json merged_total_marks(const Json& stored, const Json& given) {
+  Json out = stored.is_array() ? stored : Json::array();
+  if (!given.is_array()) return out;
+  for (const Json& mark : given) {
+    const Json* column = base::json::member(mark, "columnIndex");
+    auto same = column ? std::find_if(out.begin(), out.end(),
+                                      [&](const Json& m) {
+                                        const Json* c = base::json::member(m, "columnIndex");
+                                        return c && *c == *column;
+                                      })
+                       : out.end();
+    if (same != out.end() && same->is_object() && mark.is_object()) same->update(mark);
+    else out.push_back(mark);
+  }
+  return out;
+}
+
+// What a recipe's note says of its bridge's totals, and how a caller marks or unmarks others.
+std::string recipe_totals_note(const Json& recipe, const ChartTable& table, const std::vector<std::size_t>& totals) {
+  std::string named;
+  for (std::size_t i = 0; i + 1 < totals.size(); ++i)
+    named += (named.empty() ? "\"" : ", \"") + table.categories[totals[i]] + "\"";
+  std::string note = (named.empty() ? std::string("the last column is drawn as a total")
+                                    : "the last column and the subtotals " + named + " are drawn as totals") +
+                     ", at the running total whatever its cell holds; every other column is a step. "
+                     "setup.waterfall.totals (create_chart or setup_chart_type) marks other subtotals, adding to "
+                     "these ({columnIndex, isTotal: false} unmarks one)";
+  if (const Json* names = base::json::find(recipe, {"build", "waterfallSubtotals"}); names && names->is_array()) {
+    note += "; a subtotal is found by its whole name (";
+    for (std::size_t i = 0; i < names->size() && i < 3; ++i)
+      if ((*names)[i].is_string()) note += (i ? ", \"" : "\"") + (*names)[i].get<std::string>() + "\"";
+    note += " ...), so one named otherwise (\"GP\", \"Rohertrag\", \"EBE\") must be marked";
+  }
+  return note;
 }
 
 // A recipe's chart: its type (unless the call names one), filled with the caller's categories
@@ -325,6 +365,11 @@ OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id)
   }
   Json spec = args;
   spec.erase("recipe");
+  // create_chart passes the waterfall marks of its set-up along, to draw the new chart with them.
+  std::optional<Json> caller_marks;
+  if (const Json* marks = base::json::find(args, {"setup", "waterfall", "totals"}); marks && marks->is_array())
+    caller_marks = *marks;
+  spec.erase("setup");
   const bool used_example = !has_categories;
   if (used_example) {
     const Json* example = base::json::member(*recipe, "example");
@@ -347,14 +392,11 @@ OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id)
     if (auto totals = recipe_waterfall_totals(*recipe, table); !totals.empty()) {
       Json marks = Json::array();
       for (std::size_t c : totals) marks.push_back(Json{{"columnIndex", c}, {"isTotal", true}});
+      // The caller's own marks add to the recipe's (or unmark one of them), so that the chart
+      // is drawn and warned of as the call leaves it, not as the recipe alone would.
+      if (caller_marks) marks = merged_total_marks(marks, *caller_marks);
       object_member(object_member(doc, "setup"), "waterfall")["totals"] = std::move(marks);
-      std::string named;
-      for (std::size_t i = 0; i + 1 < totals.size(); ++i)
-        named += (named.empty() ? "\"" : ", \"") + table.categories[totals[i]] + "\"";
-      notes.push_back((named.empty() ? std::string("the last column is drawn as a total")
-                                     : "the last column and the subtotals " + named + " are drawn as totals") +
-                      ", at the running total whatever its cell holds; every other column is a step. "
-                      "setup.waterfall.totals (create_chart or setup_chart_type) marks other subtotals");
+      notes.push_back(recipe_totals_note(*recipe, table, totals));
     }
   }
   if (const Json* guidance = base::json::member(*recipe, "guidance"); guidance && guidance->is_array()) {
@@ -954,7 +996,15 @@ OpOutcome op_setup(Json& doc, const Json& args) {
     if (!value.is_object()) return OpOutcome::failed("setup_chart_type: " + key + " must be an object");
     any = true;
     Json merged = setup.contains(key) && setup[key].is_object() ? setup[key] : Json::object();
+    // A waterfall's totals are marked column by column: a call adds to the marks the chart has
+    // (a recipe's own among them) and unmarks one only by saying so.
+    const std::optional<Json> totals =
+        key == "waterfall" && value.contains("totals")
+            ? std::optional(merged_total_marks(merged.contains("totals") ? merged["totals"] : Json::array(),
+                                               value["totals"]))
+            : std::nullopt;
     merged.update(value);
+    if (totals) merged["totals"] = *totals;
     setup[key] = merged;
     for (const auto& [inner, v] : value.items()) {
       // A section counts only on its own chart type (the hole only on a donut).

@@ -461,9 +461,12 @@ ModelChart chart_model_of(const ChartRecord& doc) {
           "and palette colours are kept but not drawn";
       out.note = out.note ? *out.note + "; " + colours : colours;
     }
+    // A column's last mark holds: a later `isTotal: false` unmarks an earlier mark.
     for (const ChartWaterfallTotal& t : setup.waterfall_totals) {
-      if (t.column_index && *t.column_index >= 0 && t.is_total != false)
-        chart.subtotal_points.push_back(static_cast<std::uint64_t>(*t.column_index));
+      if (!t.column_index || !(*t.column_index >= 0)) continue;
+      const auto column = base::saturating_cast<std::uint64_t>(*t.column_index);
+      std::erase(chart.subtotal_points, column);
+      if (t.is_total != false) chart.subtotal_points.push_back(column);
     }
     if (auto cells = running_totals(table, chart)) out.note = out.note ? *out.note + "; " + *cells : *cells;
   } else if (type == "combo") {
