@@ -15,6 +15,7 @@
 #include "pages/json_fields.h"
 #include "pages/chart_drawing.h"
 #include "slide-editor/model/chart_axis.h"
+#include "slide-editor/render/chart/chart.h"
 
 namespace pelnor::pages {
 
@@ -417,13 +418,27 @@ OpOutcome op_create(Json& doc, const Json& args) {
   return create_from(doc, args);
 }
 
+void intervals_after_data(const Json& doc, std::string_view op, Unapplied& unapplied);
+
 OpOutcome op_set_chart_data(Json& doc, const Json& args) {
   const Json* data = base::json::member(args, "chart_data");
   if (!data) return OpOutcome::failed("set_chart_data needs chart_data");
   auto read = chart_document_read(*data);
   if (!read) return OpOutcome::failed("set_chart_data: " + read.error());
   doc = std::move(*read);
-  return Unapplied{}.outcome();
+  Unapplied unapplied;
+  intervals_after_data(doc, "set_chart_data", unapplied);
+  return unapplied.outcome();
+}
+
+std::optional<std::string> tick_interval_refusal(const ChartRecord& record, bool secondary,
+                                                 std::vector<std::string>& alike,
+                                                 std::string_view op = "configure_axes");
+
+// What a data change does to the fixed tick intervals of the chart's value axes.
+void intervals_after_data(const Json& doc, std::string_view op, Unapplied& unapplied) {
+  const ChartRecord record = chart_record_of(doc);
+  for (const bool secondary : {false, true}) (void)tick_interval_refusal(record, secondary, unapplied.names, op);
 }
 
 OpOutcome op_edit(Json& doc, const Json& args) {
@@ -431,6 +446,7 @@ OpOutcome op_edit(Json& doc, const Json& args) {
   auto stored = store_content(doc, "edit", args, unapplied);
   if (!stored) return OpOutcome::failed(stored.error());
   if (!*stored) return OpOutcome::failed("edit: No supported edit provided");
+  intervals_after_data(doc, "edit", unapplied);
   return unapplied.outcome();
 }
 
@@ -600,6 +616,9 @@ base::Status apply_axis(Json& doc, const Json& entry, std::string_view default_s
       if (key == "title" && !entry.contains("titleVisible")) axis["titleVisible"] = true;
     } else if (key == "min" || key == "max" || key == "tickInterval") {
       if (!value.is_null() && !value.is_number()) return base::fail("configure_axes: " + key + " must be a number or null");
+      if (key == "tickInterval" && value.is_number() && !(value.get<double>() > 0))
+        return base::fail("configure_axes: a tickInterval must be above 0 (null for the automatic interval); " +
+                          base::json::write(value) + " gives no ticks");
       axis[key] = value;
     } else if (key == "overflowStrategy" && side == "bottom") {
       // How category labels that do not fit their bands are fitted; null (or "automatic") restores
@@ -624,7 +643,7 @@ base::Status apply_axis(Json& doc, const Json& entry, std::string_view default_s
 }
 
 // The most steps between the ticks of a value axis that the drawing shows.
-constexpr int kMostTickSteps = 50;
+constexpr std::int64_t kMostTickSteps = quarvelin::render::kChartAxisMostTicks - 1;
 
 // The smallest of 1, 2 and 5 times a power of ten that is at least `at_least`.
 double nice_at_least(double at_least) {
@@ -634,28 +653,48 @@ double nice_at_least(double at_least) {
   return 10 * power;
 }
 
+// The finest step an axis format tells apart: one unit of its last decimal, in values; 0 when
+// its decimals are automatic.
+double format_step(const ChartNumberFormat& format) {
+  if (!format.decimals || !(std::fabs(format.factor) > 0)) return 0;
+  return std::pow(10.0, -*format.decimals) / std::fabs(format.factor);
+}
+
 // Why a value axis's fixed tick interval cannot be drawn (more ticks than an axis draws, or
 // fewer than the model keeps), or nothing; and, in `alike`, a warning when the axis's format
-// writes two of its ticks alike.
+// writes two of its ticks alike. A data change (`op` other than configure_axes) keeps the
+// interval and is told how the axis is drawn meanwhile. The interval suggested is one the
+// axis's format can show.
 std::optional<std::string> tick_interval_refusal(const ChartRecord& record, bool secondary,
-                                                 std::vector<std::string>& alike) {
+                                                 std::vector<std::string>& alike, std::string_view op) {
   const ChartAxisRecord& axis = secondary ? record.right : record.left;
   if (!axis.tick_interval || !(*axis.tick_interval > 0)) return std::nullopt;
   const double interval = *axis.tick_interval;
-  const ModelChart built = chart_model_of(record);
+  // The axis with the interval, and as it is drawn (the automatic step, where it cannot be).
+  ModelChart built = chart_model_of(record);
+  const auto drawn = quarvelin::model::chart_value_axis_scale(built.chart, secondary, 12);
+  (secondary ? built.chart.secondary_axis : built.chart.primary_axis).major_unit = interval;
   const auto scale = quarvelin::model::chart_value_axis_scale(built.chart, secondary, 12);
-  if (!scale || !(scale->max > scale->min)) return std::nullopt;
+  if (!scale || !drawn || !(scale->max > scale->min)) return std::nullopt;
   const double span = scale->max - scale->min;
   const double steps = span / interval;
   const std::string name = secondary ? "secondaryRange" : "primaryRange";
-  if (steps > kMostTickSteps * (1 + 1e-9) || std::fabs(scale->major_unit - interval) > 1e-9 * interval) {
-    return "configure_axes: a tickInterval of " + chart_value_said(interval) + " gives " +
-           chart_value_said(std::ceil(steps - 1e-9) + 1) + " ticks on the " + name + " axis from " +
-           chart_value_said(scale->min) + " to " + chart_value_said(scale->max) + ", and an axis draws at most " +
-           std::to_string(kMostTickSteps + 1) + "; give " + chart_value_said(nice_at_least(span / kMostTickSteps)) +
-           " or more, or null for the automatic interval";
-  }
   const ChartNumberFormat format = chart_axis_number_format(record, secondary);
+  if (steps > kMostTickSteps * (1 + 1e-9) || std::fabs(scale->major_unit - interval) > 1e-9 * interval) {
+    const double coarsest = nice_at_least(span / static_cast<double>(kMostTickSteps));
+    const double shown = format_step(format);
+    const double suggested = shown > coarsest ? nice_at_least(shown) : coarsest;
+    const std::string ticks = chart_value_said(std::ceil(steps - 1e-9) + 1) + " ticks on the " + name +
+                              " axis from " + chart_value_said(scale->min) + " to " + chart_value_said(scale->max) +
+                              ", and an axis draws at most " + std::to_string(kMostTickSteps + 1);
+    const std::string give = "give " + chart_value_said(suggested) + " or more, or null for the automatic interval";
+    if (op == "configure_axes")
+      return "configure_axes: a tickInterval of " + chart_value_said(interval) + " gives " + ticks + "; " + give;
+    alike.push_back(std::string(op) + ": with this data the tickInterval of " + chart_value_said(interval) +
+                    " (configure_axes) gives " + ticks + ", so the axis is drawn every " +
+                    chart_value_said(drawn->major_unit) + " until configure_axes gets another: " + give);
+    return std::nullopt;
+  }
   std::set<std::string> texts;
   for (int k = 0; k <= static_cast<int>(std::floor(steps + 1e-9)); ++k) {
     const double v = scale->min + k * interval;
