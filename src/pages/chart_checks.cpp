@@ -773,7 +773,11 @@ const IssueKindInfo& info_of(IssueKind kind) { return kIssueKinds[static_cast<st
 // How numbers misread: ticks of different values written alike, a value that is not zero
 // written as zero, a label that reads as another number (a scale's letter on a number it did
 // not divide).
-enum class Variant : std::uint8_t { none, cut, room, left_out, small, unmapped, plot_edge, thin, alike, zero, other_number };
+// A bridge's closing column that holds the running total before it but is drawn as a step (at
+// twice that total) misreads too.
+enum class Variant : std::uint8_t {
+  none, cut, room, left_out, small, unmapped, plot_edge, thin, alike, zero, other_number, total_as_step
+};
 
 // What the issues of one group share: their kind, the nouns of the boxes involved (one, or the
 // two of a collision, in order), the variant, and for degenerate series the case itself.
@@ -856,6 +860,7 @@ std::string group_summary(const Group& g, const render::ChartLayout& layout, boo
         return counted(g.count, k.a) + " read like another of the same axis though their values differ; first: " +
                g.first;
       if (k.variant == Variant::zero) return counted(g.count, k.a) + " read as 0 for values that are not; first: " + g.first;
+      if (k.variant == Variant::total_as_step) return g.first;
       return counted(g.count, k.a) + " read as another number than their value; first: " + g.first;
     case IssueKind::unreadable:
       if (k.variant == Variant::thin)
@@ -1203,6 +1208,40 @@ std::size_t add_misread_numbers(const ChartRecord& document, const ModelChart& b
   return count;
 }
 
+// A waterfall's last column that holds the running total before it and that no mark names:
+// the closing total of a bridge, drawn as one more step to twice the total. A column unmarked
+// on purpose (`isTotal: false`) is the caller's word and is left be. Gives how many (0 or 1).
+std::size_t add_closing_total_as_step(const ChartRecord& document, const ModelChart& built,
+                                      const render::ChartLayout& layout, const std::vector<std::string>& ids,
+                                      Issues& issues) {
+  const model::Chart& chart = built.chart;
+  if (document.type != "waterfall" || chart.series.empty() || chart.series[0].values.size() < 2) return 0;
+  const auto& values = chart.series[0].values;
+  const std::size_t last = values.size() - 1;
+  const auto total = [&](std::size_t c) {
+    return std::find(chart.subtotal_points.begin(), chart.subtotal_points.end(), c) != chart.subtotal_points.end();
+  };
+  if (total(last) || !values[last]) return 0;
+  for (const ChartWaterfallTotal& t : document.setup.waterfall_totals)
+    if (t.column_index && *t.column_index == static_cast<double>(last)) return 0;
+  double running = 0;
+  for (std::size_t c = 0; c < last; ++c)
+    if (!total(c)) running += values[c].value_or(0.0);
+  if (running == 0 || std::fabs(*values[last] - running) > 1e-9 * std::max(1.0, std::fabs(running))) return 0;
+  const std::string name = last < chart.categories.size() ? chart.categories[last] : std::to_string(last + 1);
+  std::optional<std::size_t> bar;
+  for (std::size_t i = 0; i < layout.boxes.size() && !bar; ++i)
+    if (layout.boxes[i].kind == ChartBoxKind::bar && layout.boxes[i].point == last) bar = i;
+  Group& g = issues.group({IssueKind::misread, bar ? noun_of(layout.boxes[*bar]) : Noun{}, {}, Variant::total_as_step}, true);
+  ++g.count;
+  g.first = "\"" + name + "\" holds " + chart_value_said(*values[last]) +
+            ", the running total before it, but is drawn as a step up to " + chart_value_said(running + *values[last]) +
+            ": mark it a total (setup_chart_type waterfall.totals {columnIndex: " + std::to_string(last) +
+            ", isTotal: true}), or unmark it with isTotal false if it is a step";
+  if (bar) g.regions = {ids[*bar]};
+  return 1;
+}
+
 // The series of which nothing is drawn, each a group of its own.
 void add_degenerate(const std::vector<std::string>& degenerate, Issues& issues) {
   for (std::size_t i = 0; i < degenerate.size(); ++i) {
@@ -1294,7 +1333,8 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
   add_degenerate(degenerate, issues);
   const std::size_t unreadable = boxes.unreadable + add_thin_slices(document, built, layout, issues);
   const LabelPartsFinding labels = label_parts_finding(document, built, layout);
-  const std::size_t misread = add_misread_numbers(document, built, layout, ids, issues);
+  const std::size_t misread = add_misread_numbers(document, built, layout, ids, issues) +
+                              add_closing_total_as_step(document, built, layout, ids, issues);
   const bool ok = clipped == 0 && found.pairs.empty() && unreadable == 0 && degenerate.empty() &&
                   labels.mislabelled == 0 && misread == 0;
   const Occupancy occupancy(drawing, document);

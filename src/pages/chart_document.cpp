@@ -15,6 +15,7 @@
 #include "pages/json_fields.h"
 #include "pages/chart_drawing.h"
 #include "slide-editor/model/chart_axis.h"
+#include "slide-editor/render/chart/chart.h"
 
 namespace pelnor::pages {
 
@@ -278,38 +279,78 @@ std::vector<std::string> shape_notes(const Json& recipe, const ChartTable& table
   return notes;
 }
 
-// The words of a name, lower-case, split at anything but letters, digits and "&".
-std::vector<std::string> name_words(std::string_view name) {
-  std::vector<std::string> words(1);
-  for (const char c : base::ascii_lower(name)) {
-    if (std::isalnum(static_cast<unsigned char>(c)) || c == '&' || (c & 0x80)) words.back() += c;
-    else if (!words.back().empty()) words.emplace_back();
-  }
-  if (words.back().empty()) words.pop_back();
-  return words;
+// A name as subtotals are matched: lower-case, its runs of white space one blank, trimmed.
+std::string name_key(std::string_view name) {
+  std::string out;
+  bool blank = false;
+  base::for_each_scalar(base::to_lower(name), [&](char32_t c) {
+    if (base::is_white_space(c)) {
+      blank = !out.empty();
+      return;
+    }
+    if (blank) out += ' ';
+    blank = false;
+    base::append_utf8(out, c);
+  });
+  return out;
 }
 
 // The total columns of a recipe's bridge, as the recipe lays out its data: its last column (the
 // closing total) and the subtotal rows the recipe names (a P&L cascade's "Gross profit",
-// "EBITDA" ...), matched by the words of the category. A column is never taken for a total for
-// its value alone: a driver that equals the running total is a step like any other.
+// "EBITDA" ...), matched by the whole category name, case and spacing aside: "EBITDA
+// adjustments" is a cost line. A column is never taken for a total for its value alone: a
+// driver that equals the running total is a step like any other.
 std::vector<std::size_t> recipe_waterfall_totals(const Json& recipe, const ChartTable& table) {
   std::vector<std::size_t> out;
   if (table.series.empty() || table.categories.size() < 2) return out;
-  std::vector<std::vector<std::string>> subtotals;
+  std::set<std::string> subtotals;
   if (const Json* named = base::json::find(recipe, {"build", "waterfallSubtotals"}); named && named->is_array())
     for (const Json& name : *named)
-      if (name.is_string()) subtotals.push_back(name_words(name.get_ref<const std::string&>()));
+      if (name.is_string()) subtotals.insert(name_key(name.get_ref<const std::string&>()));
   const std::size_t last = table.categories.size() - 1;
-  for (std::size_t c = 1; c < last; ++c) {
-    const std::vector<std::string> words = name_words(table.categories[c]);
-    const bool named = std::any_of(subtotals.begin(), subtotals.end(), [&](const std::vector<std::string>& name) {
-      return !name.empty() && std::search(words.begin(), words.end(), name.begin(), name.end()) != words.end();
-    });
-    if (named) out.push_back(c);
-  }
+  for (std::size_t c = 1; c < last; ++c)
+    if (subtotals.contains(name_key(table.categories[c]))) out.push_back(c);
   out.push_back(last);
   return out;
+}
+
+// `given` waterfall total marks laid over `stored` ones column by column: a column's mark takes
+// the fields a later one names (so `isTotal: false` unmarks it), and a column no later mark
+// names keeps its own. Marks without a column index are kept as they come.
+Json merged_total_marks(const Json& stored, const Json& given) {
+  Json out = stored.is_array() ? stored : Json::array();
+  if (!given.is_array()) return out;
+  for (const Json& mark : given) {
+    const Json* column = base::json::member(mark, "columnIndex");
+    auto same = column ? std::find_if(out.begin(), out.end(),
+                                      [&](const Json& m) {
+                                        const Json* c = base::json::member(m, "columnIndex");
+                                        return c && *c == *column;
+                                      })
+                       : out.end();
+    if (same != out.end() && same->is_object() && mark.is_object()) same->update(mark);
+    else out.push_back(mark);
+  }
+  return out;
+}
+
+// What a recipe's note says of its bridge's totals, and how a caller marks or unmarks others.
+std::string recipe_totals_note(const Json& recipe, const ChartTable& table, const std::vector<std::size_t>& totals) {
+  std::string named;
+  for (std::size_t i = 0; i + 1 < totals.size(); ++i)
+    named += (named.empty() ? "\"" : ", \"") + table.categories[totals[i]] + "\"";
+  std::string note = (named.empty() ? std::string("the last column is drawn as a total")
+                                    : "the last column and the subtotals " + named + " are drawn as totals") +
+                     ", at the running total whatever its cell holds; every other column is a step. "
+                     "setup.waterfall.totals (create_chart or setup_chart_type) marks other subtotals, adding to "
+                     "these ({columnIndex, isTotal: false} unmarks one)";
+  if (const Json* names = base::json::find(recipe, {"build", "waterfallSubtotals"}); names && names->is_array()) {
+    note += "; a subtotal is found by its whole name (";
+    for (std::size_t i = 0; i < names->size() && i < 3; ++i)
+      if ((*names)[i].is_string()) note += (i ? ", \"" : "\"") + (*names)[i].get<std::string>() + "\"";
+    note += " ...), so one named otherwise (\"GP\", \"Rohertrag\", \"EBE\") must be marked";
+  }
+  return note;
 }
 
 // A recipe's chart: its type (unless the call names one), filled with the caller's categories
@@ -325,6 +366,11 @@ OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id)
   }
   Json spec = args;
   spec.erase("recipe");
+  // create_chart passes the waterfall marks of its set-up along, to draw the new chart with them.
+  std::optional<Json> caller_marks;
+  if (const Json* marks = base::json::find(args, {"setup", "waterfall", "totals"}); marks && marks->is_array())
+    caller_marks = *marks;
+  spec.erase("setup");
   const bool used_example = !has_categories;
   if (used_example) {
     const Json* example = base::json::member(*recipe, "example");
@@ -347,14 +393,11 @@ OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id)
     if (auto totals = recipe_waterfall_totals(*recipe, table); !totals.empty()) {
       Json marks = Json::array();
       for (std::size_t c : totals) marks.push_back(Json{{"columnIndex", c}, {"isTotal", true}});
+      // The caller's own marks add to the recipe's (or unmark one of them), so that the chart
+      // is drawn and warned of as the call leaves it, not as the recipe alone would.
+      if (caller_marks) marks = merged_total_marks(marks, *caller_marks);
       object_member(object_member(doc, "setup"), "waterfall")["totals"] = std::move(marks);
-      std::string named;
-      for (std::size_t i = 0; i + 1 < totals.size(); ++i)
-        named += (named.empty() ? "\"" : ", \"") + table.categories[totals[i]] + "\"";
-      notes.push_back((named.empty() ? std::string("the last column is drawn as a total")
-                                     : "the last column and the subtotals " + named + " are drawn as totals") +
-                      ", at the running total whatever its cell holds; every other column is a step. "
-                      "setup.waterfall.totals (create_chart or setup_chart_type) marks other subtotals");
+      notes.push_back(recipe_totals_note(*recipe, table, totals));
     }
   }
   if (const Json* guidance = base::json::member(*recipe, "guidance"); guidance && guidance->is_array()) {
@@ -375,13 +418,27 @@ OpOutcome op_create(Json& doc, const Json& args) {
   return create_from(doc, args);
 }
 
+void intervals_after_data(const Json& doc, std::string_view op, Unapplied& unapplied);
+
 OpOutcome op_set_chart_data(Json& doc, const Json& args) {
   const Json* data = base::json::member(args, "chart_data");
   if (!data) return OpOutcome::failed("set_chart_data needs chart_data");
   auto read = chart_document_read(*data);
   if (!read) return OpOutcome::failed("set_chart_data: " + read.error());
   doc = std::move(*read);
-  return Unapplied{}.outcome();
+  Unapplied unapplied;
+  intervals_after_data(doc, "set_chart_data", unapplied);
+  return unapplied.outcome();
+}
+
+std::optional<std::string> tick_interval_refusal(const ChartRecord& record, bool secondary,
+                                                 std::vector<std::string>& alike,
+                                                 std::string_view op = "configure_axes");
+
+// What a data change does to the fixed tick intervals of the chart's value axes.
+void intervals_after_data(const Json& doc, std::string_view op, Unapplied& unapplied) {
+  const ChartRecord record = chart_record_of(doc);
+  for (const bool secondary : {false, true}) (void)tick_interval_refusal(record, secondary, unapplied.names, op);
 }
 
 OpOutcome op_edit(Json& doc, const Json& args) {
@@ -389,6 +446,7 @@ OpOutcome op_edit(Json& doc, const Json& args) {
   auto stored = store_content(doc, "edit", args, unapplied);
   if (!stored) return OpOutcome::failed(stored.error());
   if (!*stored) return OpOutcome::failed("edit: No supported edit provided");
+  intervals_after_data(doc, "edit", unapplied);
   return unapplied.outcome();
 }
 
@@ -558,6 +616,9 @@ base::Status apply_axis(Json& doc, const Json& entry, std::string_view default_s
       if (key == "title" && !entry.contains("titleVisible")) axis["titleVisible"] = true;
     } else if (key == "min" || key == "max" || key == "tickInterval") {
       if (!value.is_null() && !value.is_number()) return base::fail("configure_axes: " + key + " must be a number or null");
+      if (key == "tickInterval" && value.is_number() && !(value.get<double>() > 0))
+        return base::fail("configure_axes: a tickInterval must be above 0 (null for the automatic interval); " +
+                          base::json::write(value) + " gives no ticks");
       axis[key] = value;
     } else if (key == "overflowStrategy" && side == "bottom") {
       // How category labels that do not fit their bands are fitted; null (or "automatic") restores
@@ -586,7 +647,7 @@ base::Status apply_axis(Json& doc, const Json& entry, std::string_view default_s
 }
 
 // The most steps between the ticks of a value axis that the drawing shows.
-constexpr int kMostTickSteps = 50;
+constexpr std::int64_t kMostTickSteps = quarvelin::render::kChartAxisMostTicks - 1;
 
 // The smallest of 1, 2 and 5 times a power of ten that is at least `at_least`.
 double nice_at_least(double at_least) {
@@ -596,28 +657,48 @@ double nice_at_least(double at_least) {
   return 10 * power;
 }
 
+// The finest step an axis format tells apart: one unit of its last decimal, in values; 0 when
+// its decimals are automatic.
+double format_step(const ChartNumberFormat& format) {
+  if (!format.decimals || !(std::fabs(format.factor) > 0)) return 0;
+  return std::pow(10.0, -*format.decimals) / std::fabs(format.factor);
+}
+
 // Why a value axis's fixed tick interval cannot be drawn (more ticks than an axis draws, or
 // fewer than the model keeps), or nothing; and, in `alike`, a warning when the axis's format
-// writes two of its ticks alike.
+// writes two of its ticks alike. A data change (`op` other than configure_axes) keeps the
+// interval and is told how the axis is drawn meanwhile. The interval suggested is one the
+// axis's format can show.
 std::optional<std::string> tick_interval_refusal(const ChartRecord& record, bool secondary,
-                                                 std::vector<std::string>& alike) {
+                                                 std::vector<std::string>& alike, std::string_view op) {
   const ChartAxisRecord& axis = secondary ? record.right : record.left;
   if (!axis.tick_interval || !(*axis.tick_interval > 0)) return std::nullopt;
   const double interval = *axis.tick_interval;
-  const ModelChart built = chart_model_of(record);
+  // The axis with the interval, and as it is drawn (the automatic step, where it cannot be).
+  ModelChart built = chart_model_of(record);
+  const auto drawn = quarvelin::model::chart_value_axis_scale(built.chart, secondary, 12);
+  (secondary ? built.chart.secondary_axis : built.chart.primary_axis).major_unit = interval;
   const auto scale = quarvelin::model::chart_value_axis_scale(built.chart, secondary, 12);
-  if (!scale || !(scale->max > scale->min)) return std::nullopt;
+  if (!scale || !drawn || !(scale->max > scale->min)) return std::nullopt;
   const double span = scale->max - scale->min;
   const double steps = span / interval;
   const std::string name = secondary ? "secondaryRange" : "primaryRange";
-  if (steps > kMostTickSteps * (1 + 1e-9) || std::fabs(scale->major_unit - interval) > 1e-9 * interval) {
-    return "configure_axes: a tickInterval of " + chart_value_said(interval) + " gives " +
-           chart_value_said(std::ceil(steps - 1e-9) + 1) + " ticks on the " + name + " axis from " +
-           chart_value_said(scale->min) + " to " + chart_value_said(scale->max) + ", and an axis draws at most " +
-           std::to_string(kMostTickSteps + 1) + "; give " + chart_value_said(nice_at_least(span / kMostTickSteps)) +
-           " or more, or null for the automatic interval";
-  }
   const ChartNumberFormat format = chart_axis_number_format(record, secondary);
+  if (steps > kMostTickSteps * (1 + 1e-9) || std::fabs(scale->major_unit - interval) > 1e-9 * interval) {
+    const double coarsest = nice_at_least(span / static_cast<double>(kMostTickSteps));
+    const double shown = format_step(format);
+    const double suggested = shown > coarsest ? nice_at_least(shown) : coarsest;
+    const std::string ticks = chart_value_said(std::ceil(steps - 1e-9) + 1) + " ticks on the " + name +
+                              " axis from " + chart_value_said(scale->min) + " to " + chart_value_said(scale->max) +
+                              ", and an axis draws at most " + std::to_string(kMostTickSteps + 1);
+    const std::string give = "give " + chart_value_said(suggested) + " or more, or null for the automatic interval";
+    if (op == "configure_axes")
+      return "configure_axes: a tickInterval of " + chart_value_said(interval) + " gives " + ticks + "; " + give;
+    alike.push_back(std::string(op) + ": with this data the tickInterval of " + chart_value_said(interval) +
+                    " (configure_axes) gives " + ticks + ", so the axis is drawn every " +
+                    chart_value_said(drawn->major_unit) + " until configure_axes gets another: " + give);
+    return std::nullopt;
+  }
   std::set<std::string> texts;
   for (int k = 0; k <= static_cast<int>(std::floor(steps + 1e-9)); ++k) {
     const double v = scale->min + k * interval;
@@ -947,7 +1028,15 @@ OpOutcome op_setup(Json& doc, const Json& args) {
     if (!value.is_object()) return OpOutcome::failed("setup_chart_type: " + key + " must be an object");
     any = true;
     Json merged = setup.contains(key) && setup[key].is_object() ? setup[key] : Json::object();
+    // A waterfall's totals are marked column by column: a call adds to the marks the chart has
+    // (a recipe's own among them) and unmarks one only by saying so.
+    const std::optional<Json> totals =
+        key == "waterfall" && value.contains("totals")
+            ? std::optional(merged_total_marks(merged.contains("totals") ? merged["totals"] : Json::array(),
+                                               value["totals"]))
+            : std::nullopt;
     merged.update(value);
+    if (totals) merged["totals"] = *totals;
     setup[key] = merged;
     for (const auto& [inner, v] : value.items()) {
       // A section counts only on its own chart type (the hole only on a donut).

@@ -148,6 +148,22 @@ void axes_settings(const ChartRecord& doc, model::Chart& chart) {
 // drawn whole and to scale; the note says which setting was set aside. Percent stacks, whose
 // axis is a share, and scatter charts, whose points are placed on two value axes, keep their
 // settings as given.
+// A fixed tick interval the axis cannot draw (more ticks than an axis draws for the data it now
+// holds) gives way to the automatic one, where the renderer would tick only the axis's start;
+// the reply of the change that made it so says it.
+void drop_too_dense_intervals(model::Chart& chart) {
+  for (const bool secondary : {false, true}) {
+    model::ValueAxisSettings& axis = secondary ? chart.secondary_axis : chart.primary_axis;
+    if (!axis.major_unit || !(*axis.major_unit > 0) || chart.log_base) continue;
+    const double unit = *axis.major_unit;
+    const auto scale = model::chart_value_axis_scale(chart, secondary, 12);
+    if (!scale || !(scale->max > scale->min)) continue;
+    const double most = static_cast<double>(render::kChartAxisMostTicks - 1);
+    if ((scale->max - scale->min) / unit > most * (1 + 1e-9) || std::fabs(scale->major_unit - unit) > 1e-9 * unit)
+      axis.major_unit.reset();
+  }
+}
+
 std::optional<std::string> keep_values_on_scale(model::Chart& chart) {
   if (model::chart_kind_is_percent_stacked(chart.kind) || chart.kind == ck::kScatter || chart.kind == ck::kBubble ||
       chart.kind == ck::kPie || chart.kind == ck::kDoughnut || chart.log_base)
@@ -461,9 +477,12 @@ ModelChart chart_model_of(const ChartRecord& doc) {
           "and palette colours are kept but not drawn";
       out.note = out.note ? *out.note + "; " + colours : colours;
     }
+    // A column's last mark holds: a later `isTotal: false` unmarks an earlier mark.
     for (const ChartWaterfallTotal& t : setup.waterfall_totals) {
-      if (t.column_index && *t.column_index >= 0 && t.is_total != false)
-        chart.subtotal_points.push_back(static_cast<std::uint64_t>(*t.column_index));
+      if (!t.column_index || !(*t.column_index >= 0)) continue;
+      const auto column = base::saturating_cast<std::uint64_t>(*t.column_index);
+      std::erase(chart.subtotal_points, column);
+      if (t.is_total != false) chart.subtotal_points.push_back(column);
     }
     if (auto cells = running_totals(table, chart)) out.note = out.note ? *out.note + "; " + *cells : *cells;
   } else if (type == "combo") {
@@ -511,6 +530,7 @@ ModelChart chart_model_of(const ChartRecord& doc) {
   if (type == "stackedArea100") label_shares_with_values(doc, table, out.drawn, chart);
   out.label_note = label_parts_note(doc);
   if (auto kept = keep_values_on_scale(chart)) out.note = out.note ? *out.note + "; " + *kept : *kept;
+  drop_too_dense_intervals(chart);
   if (type == "scatter" || type == "bubble") {
     if (doc.furniture.legend != true) chart.legend_position.reset();
     // Each point is labelled with its name (its category) unless data labels are turned off;

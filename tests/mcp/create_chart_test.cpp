@@ -189,6 +189,26 @@ TEST_F(ChartToolsCreate, HubWindowRoad) {
   EXPECT_EQ(hub_.count("/mcp/wait_ready"), waits);
 }
 
+// A recipe's bridge is made with the totals its call marks, so that the create step draws (and
+// warns of) the chart the call asks for; a chart without a recipe is made as it was.
+TEST_F(ChartToolsCreate, ARecipesBridgeIsMadeWithTheTotalsTheCallMarks) {
+  const std::string marks = R"({"waterfall":{"totals":[{"columnIndex":3,"isTotal":true}]}})";
+  new_window("chart-b1");
+  reply("POST", "/mcp/op", kApplied);
+  ASSERT_FALSE(call("create_chart", R"({"recipe":"revenue-bridge","setup":)" + marks + "}").is_error);
+  const auto ops = bodies("/mcp/op");
+  ASSERT_EQ(ops.size(), 2u);
+  EXPECT_EQ(ops[0]["op"], "create");
+  EXPECT_EQ(ops[0]["args"]["setup"], parse(marks)) << ops[0].dump();
+  EXPECT_EQ(ops[1]["op"], "setup_chart_type");
+
+  new_window("chart-b2");
+  reply("POST", "/mcp/op", kApplied);
+  ASSERT_FALSE(call("create_chart", R"({"type":"waterfall","categories":["A","B"],"series":[{"name":"S","values":[1,2]}],)"
+                                    R"("setup":)" + marks + "}").is_error);
+  EXPECT_FALSE(bodies("/mcp/op").at(2)["args"].contains("setup")) << bodies("/mcp/op").at(2).dump();
+}
+
 // A recipe's chart is styled with the set-up its recipe describes before the call's own: the
 // call's set-up sections win member by member, its axes apply after the recipe's, and a chart
 // type of the call's own leaves the recipe's chart-type section out.

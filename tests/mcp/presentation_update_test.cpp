@@ -319,6 +319,26 @@ TEST_F(PresentationUpdate, AnInsertedChartNamesAClosingCellItDrawsOtherwise) {
       << out.text;
 }
 
+// What the building's steps warn of reaches the reply too, each warning once however many steps
+// say it.
+TEST_F(PresentationUpdate, AnInsertedChartsStylingWarningsAreSaidOnceEach) {
+  const std::string total = "\"Dec\" holds 15, drawn at 35";
+  pages_.warn_on("create", {total});
+  pages_.warn_on("setup_chart_type", {total, "setup_chart_type: waterfall.colors is kept"});
+  const ChartToolOutcome out = update("{" + kFile + R"(,"edits":[{"slide":1,"ops":[{"op":"insert_chart",
+      "chart":{"recipe":"headcount-bridge","categories":["Jan","Hires","Leavers","Dec"],
+      "series":[{"name":"FTE","values":[20,20,-5,15]}],
+      "setup":{"waterfall":{"totals":[{"columnIndex":1,"isTotal":false}]}}}}]}]})");
+  ASSERT_FALSE(out.is_error) << out.text;
+  const auto count = [&](const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = out.text.find(what); at != std::string::npos; at = out.text.find(what, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("insert_chart warning: " + total), 1u) << out.text;
+  EXPECT_EQ(count("insert_chart warning: setup_chart_type: waterfall.colors is kept"), 1u) << out.text;
+}
+
 // An insertion whose styling fails says what failed and how to send it again, in the words of an
 // edit (not of create_chart's open chart), and leaves no chart in the Hub for get_active_chart.
 TEST_F(PresentationUpdate, AnInsertionRefusedForItsStylingLeavesNoChartOpen) {

@@ -19,6 +19,9 @@
 
 namespace quarvelin::render {
 
+// The most ticks a value axis draws, its ends included: a finer step is drawn coarser.
+inline constexpr std::int64_t kChartAxisMostTicks = 51;
+
 // Per series, one optional statistics record per category.
 using BoxWhiskerInput = std::vector<std::vector<std::optional<model::BoxStats>>>;
 

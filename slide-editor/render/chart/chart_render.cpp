@@ -43,7 +43,7 @@ std::int64_t clamped_count(double raw, std::int64_t lo, std::int64_t hi) {
   return std::clamp(base::saturating_cast<std::int64_t>(raw), lo, hi);
 }
 std::int64_t tick_count(double lo, double hi, double unit) {
-  return clamped_count(std::round((hi - lo) / std::max(unit, 1e-12)), 1, 50);
+  return clamped_count(std::round((hi - lo) / std::max(unit, 1e-12)), 1, kChartAxisMostTicks - 1);
 }
 
 const model::Presentation& presentation_of(const model::ColorContext& colors) {

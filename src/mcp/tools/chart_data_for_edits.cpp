@@ -44,18 +44,6 @@ base::Task<void> close_chart_window(HubClient& hub, std::uint16_t port, std::str
   (void)co_await std::move(request);
 }
 
-// What the building of a chart warned of ("warning: ..." lines of its reply, as create_chart
-// says them): what the chart keeps but does not draw, a total drawn otherwise than its cell.
-void add_build_warnings(std::string_view text, std::vector<std::string>& warnings) {
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size());
-    const std::string_view line = base::trim(text.substr(start, end - start));
-    if (line.starts_with("warning: ")) warnings.emplace_back(line.substr(9));
-    start = end + 1;
-  }
-}
-
 // The chart data of one insertion, or the message that ends the run; its warnings go to
 // `warnings`.
 base::Task<base::Result<Json>> build_one(HubClient& hub, std::uint16_t port, const TargetChartDefaults& defaults,
@@ -69,11 +57,13 @@ base::Task<base::Result<Json>> build_one(HubClient& hub, std::uint16_t port, con
 
   // A build that fails once its window is open closes that window itself and says only why.
   auto create = tool_create_chart_for_insertion(hub, spec);
-  ChartToolOutcome created = co_await std::move(create);
+  ChartBuilt built_chart = co_await std::move(create);
+  const ChartToolOutcome& created = built_chart.outcome;
   if (created.is_error) co_return base::fail(edit_name(k) + "could not build the chart: " + created.text);
   const std::string chart_ref = created_chart_ref(created.text);
   if (chart_ref.empty()) co_return base::fail(edit_name(k) + "the chart was not created.");
-  add_build_warnings(created.text, warnings);
+  for (std::string& w : built_chart.warnings)
+    if (std::find(warnings.begin(), warnings.end(), w) == warnings.end()) warnings.push_back(std::move(w));
 
   auto read = tool_apply_ops_future(hub, "get_chart_data", chart_ref, Json{{"chart_ref", chart_ref}}, port);
   ChartToolOutcome data = co_await std::move(read);

@@ -1,5 +1,7 @@
 #include "mcp/tools/chart_ops.h"
 
+#include <algorithm>
+
 #include "mcp/tools/tool_args.h"
 
 namespace pelnor::mcp::tools {
@@ -53,8 +55,9 @@ base::Task<ChartToolOutcome> tool_run_chart_op(HubClient& hub, std::string op, J
 }
 
 base::Task<ChartOpSummary> tool_format_op_result(std::vector<ChartOpStep> steps, HubClient& hub, std::string chart_ref,
-                                                 std::uint16_t port, bool defer_place) {
+                                                 std::uint16_t port, bool defer_place, std::vector<std::string> said) {
   ChartOpSummary summary;
+  summary.warnings = std::move(said);
   for (std::size_t at = 0; at < steps.size(); ++at) {
     ChartOpStep& step = steps[at];
     const std::string head = "  " + step.label + ": ";
@@ -91,7 +94,11 @@ base::Task<ChartOpSummary> tool_format_op_result(std::vector<ChartOpStep> steps,
     summary.changed.push_back(summary.lines.size());
     summary.lines.push_back(std::move(line));
     if (!partial) ++summary.applied;
-    for (const std::string& warning : facts.warnings) summary.lines.push_back("    warning: " + warning);
+    for (const std::string& warning : facts.warnings) {
+      if (std::find(summary.warnings.begin(), summary.warnings.end(), warning) != summary.warnings.end()) continue;
+      summary.warnings.push_back(warning);
+      summary.lines.push_back("    warning: " + warning);
+    }
   }
   co_return summary;
 }

@@ -42,6 +42,9 @@ struct ChartOpSummary {
   // The lines of the steps that changed the chart (applied or partially applied), by index
   // into `lines`; each may be followed by its "    warning: " lines.
   std::vector<std::size_t> changed;
+  // Every warning of the run (those said before it first), each once: a step that warns again of
+  // what an earlier one said gets no line for it.
+  std::vector<std::string> warnings;
   // The step that failed outright: its label, its operation and the error text, and the
   // labels and operations of that step and the ones after it, which were not run.
   struct Failed {
@@ -58,8 +61,10 @@ std::string chart_styling_failure_kept(const ChartOpSummary& summary, std::strin
 
 // Runs the steps in order, one request each, and sums each up in one line plus its warnings;
 // stops at the first step that fails outright. The failure message says whether earlier steps
-// changed the chart: only then are they to be kept and the rest re-sent.
+// changed the chart: only then are they to be kept and the rest re-sent. `said`: the warnings
+// the reply already holds, not repeated.
 base::Task<ChartOpSummary> tool_format_op_result(std::vector<ChartOpStep> steps, HubClient& hub, std::string chart_ref,
-                                                 std::uint16_t port, bool defer_place);
+                                                 std::uint16_t port, bool defer_place,
+                                                 std::vector<std::string> said = {});
 
 }  // namespace pelnor::mcp::tools

@@ -1,6 +1,8 @@
 // create_chart: a new chart from a recipe, a chart data document or a type with categories and
 // series, in a Hub chart window, a browser-extension edit session or a staged PowerPoint
 // session, styled by the call's set-up sections and, in PowerPoint, inserted on the slide.
+#include <algorithm>
+
 #include "app/chart_surface.h"
 #include "base/json_member.h"
 #include "base/text.h"
@@ -64,11 +66,14 @@ enum class ChartMadeFor { creation, insertion };
 enum class OnFailure { kept, closed, dropped };
 
 // Runs the set-up steps and adds "styling:" and their lines; gives the failure, if any.
+// `warnings`: those the reply holds so far, to which the steps' new ones are added.
 base::Task<std::optional<std::string>> style_chart(HubClient& hub, std::uint16_t port, const std::string& chart_ref,
                                                    std::vector<ChartOpStep> steps, bool defer_place,
-                                                   std::vector<std::string>& lines, OnFailure on_failure) {
-  auto run = tool_format_op_result(std::move(steps), hub, chart_ref, port, defer_place);
+                                                   std::vector<std::string>& lines, std::vector<std::string>& warnings,
+                                                   OnFailure on_failure) {
+  auto run = tool_format_op_result(std::move(steps), hub, chart_ref, port, defer_place, warnings);
   ChartOpSummary summary = co_await std::move(run);
+  warnings = summary.warnings;
   if (!summary.lines.empty()) {
     lines.push_back("styling:");
     lines.insert(lines.end(), summary.lines.begin(), summary.lines.end());
@@ -81,10 +86,13 @@ base::Task<std::optional<std::string>> style_chart(HubClient& hub, std::uint16_t
   co_return step + ". No chart was made; call create_chart again with this section fixed.";
 }
 
-ChartToolOutcome finish(const std::vector<std::string>& lines, const std::optional<std::string>& failed) {
-  if (failed) return tool_failure(base::join(lines, "\n") + "\n" + *failed);
-  return ChartToolOutcome{base::join(lines, "\n"), false, {}};
+ChartBuilt finish(const std::vector<std::string>& lines, const std::optional<std::string>& failed,
+                  std::vector<std::string> warnings = {}) {
+  if (failed) return {tool_failure(base::join(lines, "\n") + "\n" + *failed), std::move(warnings)};
+  return {ChartToolOutcome{base::join(lines, "\n"), false, {}}, std::move(warnings)};
 }
+
+ChartBuilt built_failure(std::string text) { return {tool_failure(std::move(text)), {}}; }
 
 base::Task<void> close_quietly(HubClient& hub, std::uint16_t port, const std::string& chart_ref) {
   Json body = Json::object();
@@ -93,7 +101,7 @@ base::Task<void> close_quietly(HubClient& hub, std::uint16_t port, const std::st
   (void)co_await std::move(request);
 }
 
-base::Task<ChartToolOutcome> hub_window_road(HubClient& hub, std::uint16_t port, const Json& working, const Json& spec,
+base::Task<ChartBuilt> hub_window_road(HubClient& hub, std::uint16_t port, const Json& working, const Json& spec,
                                              std::optional<Json> document, std::vector<ChartOpStep> steps,
                                              ChartMadeFor made_for) {
   const bool insertion = made_for == ChartMadeFor::insertion;
@@ -101,7 +109,7 @@ base::Task<ChartToolOutcome> hub_window_road(HubClient& hub, std::uint16_t port,
   const bool show = show_value && show_value->is_boolean() && show_value->get<bool>();
   auto create = tool_create_async(hub, port, show);
   base::Result<std::string> label = co_await std::move(create);
-  if (!label) co_return tool_failure(label.error());
+  if (!label) co_return built_failure(label.error());
 
   Json body = Json::object();
   body["window_label"] = *label;
@@ -111,56 +119,69 @@ base::Task<ChartToolOutcome> hub_window_road(HubClient& hub, std::uint16_t port,
   } else {
     body["op"] = "create";
     body["args"] = spec;
+    // A recipe's bridge is made with the totals the call marks beside its own, so that what the
+    // create step draws and warns of is the chart the call asks for.
+    const Json* marks = base::json::find(working, {"setup", "waterfall", "totals"});
+    if (base::json::string_member(working, "recipe") && marks && marks->is_array())
+      body["args"]["setup"] = Json{{"waterfall", {{"totals", *marks}}}};
   }
   auto post = hub_post_json(hub, port, "/mcp/op", std::move(body));
   base::Result<Json> reply = co_await std::move(post);
   if (!reply) {
     if (insertion) co_await close_quietly(hub, port, *label);
-    co_return tool_failure(reply.error());
+    co_return built_failure(reply.error());
   }
 
   std::vector<std::string> lines{"chart_ref: " + *label, "window_label: " + *label,
                                  "surface: " + std::string(app::HUB_SURFACE), "status: unsaved"};
   for (std::string& line : recipe_result_notes(*reply)) lines.push_back(std::move(line));
-  // What the chart keeps but its window does not draw is said here, as the editing tools say it.
+  // What the chart keeps but its window does not draw is said here, as the editing tools say it,
+  // once however many steps warn of it.
+  std::vector<std::string> warnings;
   if (const Json* details = member(*reply, "details")) {
-    if (const Json* warnings = member(*details, "warnings"); warnings && warnings->is_array()) {
-      for (const Json& w : *warnings)
-        if (w.is_string() && !w.get_ref<const std::string&>().empty())
-          lines.push_back("warning: " + w.get<std::string>());
+    if (const Json* said = member(*details, "warnings"); said && said->is_array()) {
+      for (const Json& w : *said) {
+        if (!w.is_string() || w.get_ref<const std::string&>().empty()) continue;
+        if (std::find(warnings.begin(), warnings.end(), w.get_ref<const std::string&>()) != warnings.end()) continue;
+        warnings.push_back(w.get<std::string>());
+        lines.push_back("warning: " + warnings.back());
+      }
     }
   }
-  const std::optional<std::string> failed = co_await style_chart(hub, port, *label, std::move(steps), false, lines,
-                                                                 insertion ? OnFailure::dropped : OnFailure::kept);
+  const std::optional<std::string> failed =
+      co_await style_chart(hub, port, *label, std::move(steps), false, lines, warnings,
+                           insertion ? OnFailure::dropped : OnFailure::kept);
   if (failed && insertion) {
     co_await close_quietly(hub, port, *label);
-    co_return tool_failure(*failed);
+    co_return built_failure(*failed);
   }
   const bool ready = co_await tool_wait_ready(hub, port, *label, kStyledChartReadyMs);
   lines.push_back(ready ? "ready: true"
                         : "ready: false (still rendering \u2014 call wait_for_chart_ready before export/size checks)");
-  co_return finish(lines, failed);
+  co_return finish(lines, failed, std::move(warnings));
 }
 
-base::Task<ChartToolOutcome> extension_road(HubClient& hub, std::uint16_t port, const Json& spec,
+base::Task<ChartBuilt> extension_road(HubClient& hub, std::uint16_t port, const Json& spec,
                                             std::vector<ChartOpStep> steps) {
   Json body = Json::object();
   body["surface"] = "ce";
   body["semanticCreate"] = spec;
   auto post = tool_post_chart_create(hub, port, std::move(body));
   base::Result<Json> reply = co_await std::move(post);
-  if (!reply) co_return tool_failure(reply.error());
+  if (!reply) co_return built_failure(reply.error());
   const std::optional<std::string> ref = session_ref(*reply);
-  if (!ref) co_return tool_failure("CE create_async did not return a chart_ref.");
+  if (!ref) co_return built_failure("CE create_async did not return a chart_ref.");
   (void)co_await tool_wait_ready(hub, port, *ref, kNewChartReadyMs);
 
   std::vector<std::string> lines{"chart_ref: " + *ref, "surface: ce", "status: unsaved"};
-  const std::optional<std::string> failed = co_await style_chart(hub, port, *ref, std::move(steps), false, lines, OnFailure::kept);
+  std::vector<std::string> warnings;
+  const std::optional<std::string> failed =
+      co_await style_chart(hub, port, *ref, std::move(steps), false, lines, warnings, OnFailure::kept);
   lines.push_back("note: edit session on active Slides tab; Save from the extension to place on the slide");
   co_return finish(lines, failed);
 }
 
-base::Task<ChartToolOutcome> powerpoint_road(HubClient& hub, std::uint16_t port, const Json& working, const Json& spec,
+base::Task<ChartBuilt> powerpoint_road(HubClient& hub, std::uint16_t port, const Json& working, const Json& spec,
                                              std::vector<ChartOpStep> steps) {
   Json body = Json::object();
   body["surface"] = "pptx";
@@ -171,12 +192,14 @@ base::Task<ChartToolOutcome> powerpoint_road(HubClient& hub, std::uint16_t port,
   }
   auto post = tool_post_chart_create(hub, port, std::move(body));
   base::Result<Json> reply = co_await std::move(post);
-  if (!reply) co_return tool_failure(reply.error());
+  if (!reply) co_return built_failure(reply.error());
   const std::optional<std::string> ref = session_ref(*reply);
-  if (!ref) co_return tool_failure("PowerPoint create_async did not return a chart_ref.");
+  if (!ref) co_return built_failure("PowerPoint create_async did not return a chart_ref.");
 
   std::vector<std::string> lines{"chart_ref: " + *ref, "surface: pptx", "status: staging"};
-  const std::optional<std::string> failed = co_await style_chart(hub, port, *ref, std::move(steps), true, lines, OnFailure::closed);
+  std::vector<std::string> warnings;
+  const std::optional<std::string> failed =
+      co_await style_chart(hub, port, *ref, std::move(steps), true, lines, warnings, OnFailure::closed);
   if (failed) {
     co_await close_quietly(hub, port, *ref);
     lines.push_back("cleanup: staged PowerPoint session closed; no chart was inserted");
@@ -186,7 +209,7 @@ base::Task<ChartToolOutcome> powerpoint_road(HubClient& hub, std::uint16_t port,
   base::Result<Json> placed = co_await std::move(place);
   if (!placed) {
     co_await close_quietly(hub, port, *ref);
-    co_return tool_failure(base::join(lines, "\n") + "\nPowerPoint insertion failed: " + placed.error() +
+    co_return built_failure(base::join(lines, "\n") + "\nPowerPoint insertion failed: " + placed.error() +
                       ". The staged session was closed.");
   }
   std::erase(lines, std::string("status: staging"));
@@ -197,32 +220,32 @@ base::Task<ChartToolOutcome> powerpoint_road(HubClient& hub, std::uint16_t port,
   if (const Json* placement = member(*placed, "placement"); placement && !placement->is_null()) {
     lines.push_back("placement: " + base::json::write(*placement));
   }
-  co_return ChartToolOutcome{base::join(lines, "\n"), false, {}};
+  co_return finish(lines, std::nullopt, std::move(warnings));
 }
 
-base::Task<ChartToolOutcome> create_chart(HubClient& hub, Json arguments, ChartMadeFor made_for) {
+base::Task<ChartBuilt> create_chart(HubClient& hub, Json arguments, ChartMadeFor made_for) {
   auto ensure = hub_ensure_running(hub);
   base::Result<std::uint16_t> port = co_await std::move(ensure);
-  if (!port) co_return tool_failure(port.error());
+  if (!port) co_return built_failure(port.error());
 
   Json working = arguments;
   catalogue::chart_type_canonicalize(working);
   catalogue::ChartDataArg document = tool_read_chart_data_arg(working);
-  if (!document) co_return tool_failure(document.error());
+  if (!document) co_return built_failure(document.error());
   const bool has_document = document->has_value();
   base::Status templated = co_await tool_resolve_chart_template(hub, *port, working, !has_document);
-  if (!templated) co_return tool_failure(templated.error());
+  if (!templated) co_return built_failure(templated.error());
   const std::string surface =
       base::ascii_lower(base::json::string_member(working, "surface").value_or(std::string(app::HUB_SURFACE)));
   const std::optional<std::string> recipe = base::json::string_member(working, "recipe");
-  if (auto refused = argument_rule(working, has_document, recipe.has_value(), surface)) co_return tool_failure(*refused);
-  if (auto refused = catalogue::number_formats_validate(working)) co_return tool_failure(*refused);
+  if (auto refused = argument_rule(working, has_document, recipe.has_value(), surface)) co_return built_failure(*refused);
+  if (auto refused = catalogue::number_formats_validate(working)) co_return built_failure(*refused);
   // A recipe's chart gets the set-up its recipe describes, styled before the call's own sections.
   std::vector<ChartOpStep> steps = new_chart_setup_ops(working);
 
   const Json spec = catalogue::tool_create_chart_args(working);
   // A cancellation that comes after this point no longer stops the call: the new chart is answered.
-  if (!hub.begin_write()) co_return tool_failure(std::string(kCallCancelledText));
+  if (!hub.begin_write()) co_return built_failure(std::string(kCallCancelledText));
   if (surface == "ce") co_return co_await extension_road(hub, *port, spec, std::move(steps));
   if (surface == "pptx") co_return co_await powerpoint_road(hub, *port, working, spec, std::move(steps));
   co_return co_await hub_window_road(hub, *port, working, spec, std::move(*document), std::move(steps), made_for);
@@ -232,10 +255,11 @@ base::Task<ChartToolOutcome> create_chart(HubClient& hub, Json arguments, ChartM
 
 base::Task<ChartToolOutcome> tool_create_chart(HubClient& hub, Json arguments) {
   auto task = create_chart(hub, std::move(arguments), ChartMadeFor::creation);
-  co_return co_await std::move(task);
+  ChartBuilt built = co_await std::move(task);
+  co_return std::move(built.outcome);
 }
 
-base::Task<ChartToolOutcome> tool_create_chart_for_insertion(HubClient& hub, Json arguments) {
+base::Task<ChartBuilt> tool_create_chart_for_insertion(HubClient& hub, Json arguments) {
   auto task = create_chart(hub, std::move(arguments), ChartMadeFor::insertion);
   co_return co_await std::move(task);
 }

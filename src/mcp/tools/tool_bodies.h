@@ -31,7 +31,13 @@ base::Task<ChartToolOutcome> tool_set_chart_data(HubClient& hub, base::json::Jso
 // reads it and closes it, so a failure once its window is open closes the window and answers the
 // failure alone, where create_chart's own chart stays open and its answer says how to finish it.
 base::Task<ChartToolOutcome> tool_create_chart(HubClient& hub, base::json::Json arguments);
-base::Task<ChartToolOutcome> tool_create_chart_for_insertion(HubClient& hub, base::json::Json arguments);
+// An insertion's chart: the outcome, and what its building warned of (what the chart keeps but
+// does not draw, a total drawn otherwise than its cell), each once, for the insertion's reply.
+struct ChartBuilt {
+  ChartToolOutcome outcome;
+  std::vector<std::string> warnings;
+};
+base::Task<ChartBuilt> tool_create_chart_for_insertion(HubClient& hub, base::json::Json arguments);
 
 // update_presentation on a file or a Google Slides deck, a Google Docs document handed on
 // (presentation_update.cpp).
