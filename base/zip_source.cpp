@@ -46,8 +46,8 @@ zip_int64_t positioned_read(void* state, void* data, zip_uint64_t len, zip_sourc
       return 0;
     case ZIP_SOURCE_READ: {
       const std::uint64_t n = std::min<std::uint64_t>(len, r.end - std::min(r.at, r.end));
-      if (n > 0 && !r.source->read(r.at, static_cast<std::size_t>(n), static_cast<char*>(data))) {
-        zip_error_set(&r.error, ZIP_ER_READ, errno != 0 ? errno : EIO);
+      if (const int failed = n > 0 ? r.source->read_at(r.at, static_cast<std::size_t>(n), static_cast<char*>(data)) : 0) {
+        zip_error_set(&r.error, ZIP_ER_READ, failed == ZipSource::kEndedEarly ? EIO : failed);
         return -1;
       }
       r.at += n;
@@ -150,7 +150,9 @@ std::expected<std::shared_ptr<const ZipSource>, int> ZipSource::of_file_read_bel
   if (!opened || (*opened)->size() > whole_below) return opened;
   const ZipSource& file = **opened;
   auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(file.size()), '\0');
-  if (!file.read(0, bytes->size(), bytes->data())) return std::unexpected(errno != 0 ? errno : EIO);
+  if (const int failed = file.read_at(0, bytes->size(), bytes->data())) {
+    return std::unexpected(failed == kEndedEarly ? EIO : failed);
+  }
   std::shared_ptr<ZipSource> source(new ZipSource());
   source->size_ = bytes->size();
   source->bytes_ = std::move(bytes);
@@ -163,20 +165,29 @@ std::expected<std::shared_ptr<const ZipSource>, int> ZipSource::of_file_read_bel
 
 ZipSource::~ZipSource() { close_read_file(fd_); }
 
-bool ZipSource::read(std::uint64_t offset, std::size_t n, char* out) const {
-  if (offset > size_ || n > size_ - offset) return false;
+int ZipSource::read_at(std::uint64_t offset, std::size_t n, char* out) const {
+  if (offset > size_ || n > size_ - offset) return kEndedEarly;
   if (bytes_) {
     std::copy_n(bytes_->data() + offset, n, out);
-    return true;
+    return 0;
   }
+  if (reads_) return reads_(offset, n, out);
   std::size_t done = 0;
   while (done < n) {
     const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
+    if (got < 0) return errno != 0 ? errno : EIO;
+    if (got == 0) return kEndedEarly;
     done += static_cast<std::size_t>(got);
   }
-  return true;
+  return 0;
+}
+
+std::shared_ptr<const ZipSource> ZipSource::of_reads(std::uint64_t size, Reads reads) {
+  std::shared_ptr<ZipSource> source(new ZipSource());
+  source->size_ = size;
+  source->reads_ = std::move(reads);
+  return source;
 }
 
 Status ZipSource::unchanged() const {

@@ -553,13 +553,13 @@ TEST(Zip, APlaceStreamReadsInOrderAndChecksTheWhole) {
     const auto finished = base::ZipPlaceStream(damaged).finish();
     ASSERT_FALSE(finished);
     if (!deflate) {
-      EXPECT_EQ(finished.error(), "CRC error");
+      EXPECT_EQ(finished.error().reason, "CRC error");
     }
     EXPECT_FALSE(base::zip_check_place(damaged));
     if (deflate) {
       base::ZipEntryPlace cut = place;
       cut.packed_size /= 2;
-      EXPECT_EQ(base::ZipPlaceStream(cut).finish().error(), "its packed data is damaged");
+      EXPECT_EQ(base::ZipPlaceStream(cut).finish().error().reason, "its packed data is damaged");
     }
   }
 }
