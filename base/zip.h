@@ -48,6 +48,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -141,10 +142,17 @@ class ZipSource {
   bool from_file_ = false;
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
-  // Where the archive in it ends (zip_archive_end), found once: every opening of the source and
-  // every digest of its directory asks, and finding it reads each entry's local header. A mark
-  // for a file of more than one archive.
-  mutable std::atomic<std::uint64_t> archive_end_{UINT64_MAX};
+  // Where the archive in it ends (zip_archive_end; none for a file of more than one archive), and
+  // where each entry's packed bytes begin when the walk that found that end read every local
+  // header of its directory (else empty): found once, since every opening of the source and
+  // every digest of its directory asks, and finding it reads each entry's local header.
+  struct ArchiveEnd {
+    std::optional<std::uint64_t> end;
+    std::vector<std::uint64_t> data_offsets;
+  };
+  const ArchiveEnd& archive_end() const;
+  mutable std::once_flag archive_end_once_;
+  mutable ArchiveEnd archive_end_;
 };
 
 // Where an entry's packed bytes lie in its archive's source, with what the central directory
