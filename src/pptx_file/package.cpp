@@ -342,8 +342,8 @@ using EntriesWrite = std::function<std::expected<void, base::ZipWriteFailure>(st
 constexpr base::ZipPackageOptions kPackageOptions{.deflate_level = 6, .unix_mode = 0644, .max_deflate_ratio = 100};
 
 std::unexpected<PptxWriteError> write_failure(std::string message, std::optional<std::string> damaged_part = {},
-                                              bool changed = false) {
-  return std::unexpected(PptxWriteError{std::move(message), std::move(damaged_part), changed});
+                                              bool changed = false, std::optional<std::string> unreadable_part = {}) {
+  return std::unexpected(PptxWriteError{std::move(message), std::move(damaged_part), changed, std::move(unreadable_part)});
 }
 
 std::expected<void, PptxWriteError> write_package_entries(const PptxPackage& package, const EntriesWrite& write) {
@@ -387,7 +387,8 @@ std::expected<void, PptxWriteError> write_package_entries(const PptxPackage& pac
   const std::string& name = order[*failure.entry]->name;
   if (failure.place_unreadable || (failure.place_mismatch && unreadable)) {
     return write_failure(fmt::format("could not read {}: {}; nothing was written.", name,
-                                     failure.place_unreadable ? failure.reason : *unreadable));
+                                     failure.place_unreadable ? failure.reason : *unreadable),
+                         {}, false, name);
   }
   if (failure.place_mismatch) return write_failure(fmt::format("could not write {}: {}", name, kPackedPartMismatch), name);
   return write_failure(fmt::format("could not write {}: {}", name, failure.reason));

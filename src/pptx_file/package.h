@@ -188,11 +188,13 @@ inline constexpr std::string_view kPackedPartMismatch =
 base::Status pptx_package_write_to(const PptxPackage& package, int fd);
 // Why a package write failed: its text (one of the errors above); when a part as read is
 // damaged in its file (its packed bytes not what the file's directory says of them), that part;
-// whether the file the parts as read are copied from changed in place since it was read.
+// whether the file the parts as read are copied from changed in place since it was read; when
+// the file's read of a part as read failed (a read that may pass next time), that part.
 struct PptxWriteError {
   std::string message;
   std::optional<std::string> damaged_part;
   bool changed = false;
+  std::optional<std::string> unreadable_part;
 };
 // The same as pptx_package_write_to, telling damage from the other failures.
 std::expected<void, PptxWriteError> pptx_package_write_into(const PptxPackage& package, int fd);

@@ -598,6 +598,7 @@ TEST(PptxPackageReads, AFailedReadIsSaidAsOneAndDamageIsFoundInOneRead) {
     const auto into = pptx_package_write_into(*package, out.get());
     ASSERT_FALSE(into);
     EXPECT_FALSE(into.error().damaged_part);
+    EXPECT_EQ(into.error().unreadable_part, name);
     *refusing.failing = 0;
     EXPECT_EQ(pptx_package_bytes(*package, name), picture);
 
