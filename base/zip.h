@@ -48,6 +48,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -114,7 +115,15 @@ class ZipSource {
   // The bytes of a source made of bytes; null for a file.
   const std::string* bytes() const { return bytes_.get(); }
   // `n` bytes at `offset` into `out`; false past the end or when the read fails.
-  bool read(std::uint64_t offset, std::size_t n, char* out) const;
+  bool read(std::uint64_t offset, std::size_t n, char* out) const { return read_at(offset, n, out) == 0; }
+  // The same, saying why a read failed: 0 when it did not, the errno of a failed read, or
+  // kEndedEarly past the end or when the file ends before the bytes do.
+  static constexpr int kEndedEarly = -1;
+  int read_at(std::uint64_t offset, std::size_t n, char* out) const;
+  // A source whose bytes are read through `reads` (0 or a failure as read_at gives it), a file
+  // system's own reads: no file identity, nothing to look at for a change.
+  using Reads = std::function<int(std::uint64_t offset, std::size_t n, char* out)>;
+  static std::shared_ptr<const ZipSource> of_reads(std::uint64_t size, Reads reads);
   // Fails for a file whose size or modification time is no longer what it was when opened:
   // "the file changed since it was read".
   Status unchanged() const;
@@ -125,6 +134,7 @@ class ZipSource {
   friend struct zip_detail::SourceIdentity;
   friend std::uint64_t zip_archive_end(const ZipSource& source);
   std::shared_ptr<const std::string> bytes_;
+  Reads reads_;
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::int64_t mtime_ns_ = 0;
@@ -132,10 +142,17 @@ class ZipSource {
   bool from_file_ = false;
   std::uint64_t device_ = 0;
   std::uint64_t inode_ = 0;
-  // Where the archive in it ends (zip_archive_end), found once: every opening of the source and
-  // every digest of its directory asks, and finding it reads each entry's local header. A mark
-  // for a file of more than one archive.
-  mutable std::atomic<std::uint64_t> archive_end_{UINT64_MAX};
+  // Where the archive in it ends (zip_archive_end; none for a file of more than one archive), and
+  // where each entry's packed bytes begin when the walk that found that end read every local
+  // header of its directory (else empty): found once, since every opening of the source and
+  // every digest of its directory asks, and finding it reads each entry's local header.
+  struct ArchiveEnd {
+    std::optional<std::uint64_t> end;
+    std::vector<std::uint64_t> data_offsets;
+  };
+  const ArchiveEnd& archive_end() const;
+  mutable std::once_flag archive_end_once_;
+  mutable ArchiveEnd archive_end_;
 };
 
 // Where an entry's packed bytes lie in its archive's source, with what the central directory
@@ -173,12 +190,30 @@ std::optional<std::uint32_t> zip_packed_crc(const ZipEntryPlace& place);
 // checked once for a file, not by every copy. The notes of the last 16 files are kept.
 std::optional<std::uint32_t> zip_checked_crc(const ZipEntryPlace& place);
 
+// Why a place's bytes could not be had, as the read that failed found it.
+struct ZipPlaceFailure {
+  enum class Kind {
+    io,          // the source's read failed (`error` its errno): "<the system's reason>"
+    short_read,  // the source ended before the packed bytes did: "cannot read its packed bytes"
+    damaged,     // the bytes read are not what the directory says: "its packed data is damaged",
+                 // "inflates to more than the <n> bytes it declares", "CRC error"
+    too_large,   // "declares <n> bytes, more than the limit of <max>"
+  };
+  Kind kind = Kind::io;
+  int error = 0;  // of an io failure
+  std::string reason;
+  // A failure of the read itself, which may pass next time; the others hold while the source
+  // is the one read.
+  bool unreadable() const { return kind == Kind::io || kind == Kind::short_read; }
+  // The failure of a source's read_at (its errno, or ZipSource::kEndedEarly).
+  static ZipPlaceFailure of_read(int failed);
+};
+
 // The inflated bytes of an entry by its place, when they are at most `max` bytes (checked
 // against the declared size before anything is read); a deflated entry that holds fewer bytes
-// than it declares gives the bytes it holds, when their CRC is the directory's. Errors: "declares <n> bytes, more than
-// the limit of <max>", "cannot read its packed bytes", "inflates to more than the <n> bytes it
-// declares", "its packed data is damaged", "CRC error".
-Result<std::string> zip_read_place(const ZipEntryPlace& place, std::uint64_t max);
+// than it declares gives the bytes it holds, when their CRC is the directory's. The packed
+// bytes are read once, and their verdict is that read's.
+std::expected<std::string, ZipPlaceFailure> zip_read_place(const ZipEntryPlace& place, std::uint64_t max);
 
 // A place's bytes read in order, a block at a time, never held whole: a stored entry's read from
 // its source, a deflated one's inflated as they are asked for (what is skipped is inflated too).
@@ -195,9 +230,8 @@ class ZipPlaceStream {
   bool skip(std::uint64_t n);
   // Bytes given or skipped so far.
   std::uint64_t at() const { return at_; }
-  // Errors: "cannot read its packed bytes", "its packed data is damaged", "inflates to more than
-  // the <n> bytes it declares", "CRC error".
-  Status finish();
+  // Errors as zip_read_place's (but too_large).
+  std::expected<void, ZipPlaceFailure> finish();
 
  private:
   // Up to `n` more bytes into `out` (null: dropped); gives how many, 0 at the end or on error.
@@ -207,13 +241,15 @@ class ZipPlaceStream {
   std::uint64_t packed_at_ = 0;  // of the packed bytes taken in
   std::uint32_t crc_ = 0;
   std::uint32_t packed_crc_ = 0;
+  void read_failed(int failed);
   std::optional<std::string> error_;
+  ZipPlaceFailure::Kind failure_ = ZipPlaceFailure::Kind::damaged;  // of error_
   struct Inflater;
   std::unique_ptr<Inflater> inflater_;
 };
 
 // Reads a place's bytes through and checks them (see ZipPlaceStream::finish), holding none.
-Status zip_check_place(const ZipEntryPlace& place);
+std::expected<void, ZipPlaceFailure> zip_check_place(const ZipEntryPlace& place);
 
 namespace zip_detail {
 struct ArchiveState;
@@ -347,6 +383,9 @@ struct ZipWriteFailure {
   // The entry's place held packed bytes that are not what its directory says of them (reason:
   // "packed bytes other than its directory's checksum and size").
   bool place_mismatch = false;
+  // The entry's place could not be read (reason: the system's, or "cannot read its packed bytes"
+  // for a source that ended early).
+  bool place_unreadable = false;
 };
 // What to write instead of a place's packed bytes that fail their check (the entry's index):
 // bytes to write as a new entry (stored or deflated as the entry says), or none to fail the

@@ -186,18 +186,23 @@ std::optional<EndRecord> end_record_at(std::uint64_t size, const ByteReader& rea
 
 // Whether an end record's directory stands whole just before it, and the local header of each of
 // its entries names it and gives its checksum and packed size as the directory does (unless it
-// leaves them to a descriptor after the data); with `shift`, whether all of that stands `shift`
-// bytes further on than the record says, as an archive's does when other bytes were put before it.
-bool directory_stands(const EndRecord& r, const ByteReader& read, std::uint64_t shift = 0) {
-  if (r.directory_at > r.at || shift > r.at - r.directory_at || r.at - r.directory_at - shift != r.directory_size) {
-    return false;
-  }
+// leaves them to a descriptor after the data); `appended`, whether all of that stands shifted on
+// by the bytes between where the record says its directory begins and where it does, as an
+// archive's does when other bytes were put before it. Of a directory that stands unshifted,
+// `data_offsets` (when given) gets where each entry's packed bytes begin.
+bool directory_stands(const EndRecord& r, const ByteReader& read, bool appended,
+                      std::vector<std::uint64_t>* data_offsets = nullptr) {
+  if (r.directory_size > r.at || r.directory_at > r.at - r.directory_size) return false;
+  const std::uint64_t shift = r.at - r.directory_size - r.directory_at;
+  if (appended != (shift > 0)) return false;
   if (r.count == 0) return r.directory_size == 0;
   if (r.directory_size > (64ull << 20)) return false;
   std::string cd;
   if (!read(r.directory_at + shift, static_cast<std::size_t>(r.directory_size), cd)) return false;
   std::size_t at = 0;
   std::string local;
+  std::vector<std::uint64_t> offsets;
+  if (data_offsets && !appended) offsets.reserve(static_cast<std::size_t>(r.count));
   for (std::uint64_t i = 0; i < r.count; ++i) {
     if (at + 46 > cd.size() || cd.compare(at, 4, std::string_view("PK\x01\x02", 4)) != 0) return false;
     const std::size_t name_len = le16(cd, at + 28), extra_len = le16(cd, at + 30), comment_len = le16(cd, at + 32);
@@ -211,16 +216,12 @@ bool directory_stands(const EndRecord& r, const ByteReader& read, std::uint64_t 
     }
     const bool described_after = (le16(local, 6) & 0x0008) != 0;
     if (!described_after && (le32(local, 14) != le32(cd, at + 16) || le32(local, 18) != le32(cd, at + 20))) return false;
+    if (data_offsets && !appended) offsets.push_back(offset + 30 + name_len + le16(local, 28));
     at += 46 + name_len + extra_len + comment_len;
   }
-  return at == cd.size();
-}
-
-// Whether the archive of the last end record stands whole after other bytes, every offset it
-// gives shifted alike: a second archive appended to a first.
-bool stands_appended(const EndRecord& last, const ByteReader& read) {
-  if (last.directory_size > last.at || last.at - last.directory_size <= last.directory_at) return false;
-  return directory_stands(last, read, last.at - last.directory_size - last.directory_at);
+  if (at != cd.size()) return false;
+  if (data_offsets && !appended) *data_offsets = std::move(offsets);
+  return true;
 }
 
 }  // namespace
@@ -231,7 +232,8 @@ bool stands_appended(const EndRecord& last, const ByteReader& read) {
 // the file. The earlier record is looked for in the last 64 MiB. None when the bytes after that
 // earlier archive are an archive too (its directory standing, shifted, before the last record):
 // other programs read that last archive, so reading the first would edit what they never show.
-std::optional<std::uint64_t> archive_end(std::uint64_t size, const ByteReader& read) {
+std::optional<std::uint64_t> archive_end(std::uint64_t size, const ByteReader& read,
+                                         std::vector<std::uint64_t>* data_offsets) {
   if (size < 22) return size;
   const std::uint64_t tail_size = std::min<std::uint64_t>(size, 65557);
   std::string tail;
@@ -240,7 +242,7 @@ std::optional<std::uint64_t> archive_end(std::uint64_t size, const ByteReader& r
   if (last_at == std::string::npos) return size;
   const auto last = end_record_at(size, read, size - tail_size + last_at);
   // A ZIP64 record, or one that stands: the archive library's reading holds.
-  if (!last || directory_stands(*last, read)) return size;
+  if (!last || directory_stands(*last, read, false, data_offsets)) return size;
   constexpr std::uint64_t kBlock = 1 << 20;
   const std::uint64_t lowest = size > (64ull << 20) ? size - (64ull << 20) : 0;
   std::string block;
@@ -251,8 +253,12 @@ std::optional<std::uint64_t> archive_end(std::uint64_t size, const ByteReader& r
     if (!read(from, static_cast<std::size_t>(to - from), block)) return size;
     for (std::size_t at = block.size() >= 4 ? block.size() - 4 + 1 : 0; at-- > 0;) {
       if (from + at >= end || block.compare(at, 4, std::string_view("PK\x05\x06", 4)) != 0) continue;
-      if (const auto earlier = end_record_at(size, read, from + at); earlier && directory_stands(*earlier, read)) {
-        if (stands_appended(*last, read)) return std::nullopt;
+      if (const auto earlier = end_record_at(size, read, from + at);
+          earlier && directory_stands(*earlier, read, false, data_offsets)) {
+        if (directory_stands(*last, read, true)) {
+          if (data_offsets) data_offsets->clear();
+          return std::nullopt;
+        }
         return earlier->end;
       }
     }
@@ -265,13 +271,20 @@ std::optional<std::uint64_t> archive_end(std::uint64_t size, const ByteReader& r
 // the checks of its entry count, of its names and of its local headers (read through `read`, the
 // archive ending at `end`). The state discards the archive if a check fails.
 Result<std::unique_ptr<ArchiveState>> opened_state(zip_t* archive, const ZipLimits& limits, std::uint64_t size,
-                                                   std::uint64_t end, const ByteReader& read) {
+                                                   std::uint64_t end, const ByteReader& read,
+                                                   const std::vector<std::uint64_t>* walked) {
   auto state = std::make_unique<ArchiveState>();
   state->archive = archive;
   state->limits = limits;
   set_budget(*state, size);
   BASE_TRY_VOID(checked_count(*state));
   BASE_TRY_VOID(checked_names(*state));
+  // The walk that found where the archive ends read every local header of the directory the
+  // library reads, each naming its entry as the directory does.
+  if (walked && !walked->empty() && walked->size() == static_cast<std::uint64_t>(zip_get_num_entries(archive, 0))) {
+    state->data_offsets = *walked;
+    return state;
+  }
   BASE_TRY_VOID(checked_local_names(*state, end, read));
   return state;
 }

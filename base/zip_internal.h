@@ -89,14 +89,20 @@ inline std::int64_t mtime_ns(const struct stat& st) {
 Result<zip_t*> archive_over(zip_source_t* from, zip_error_t& error);
 
 // Where the archive in a file of `size` bytes read through `read` ends (see zip_archive_end);
-// none for a file that holds more than one archive.
-std::optional<std::uint64_t> archive_end(std::uint64_t size, const ByteReader& read);
+// none for a file that holds more than one archive. When the walk that found the end read the
+// local header of every entry of that archive's directory, and each names its entry as the
+// directory does, `data_offsets` gets where each entry's packed bytes begin.
+std::optional<std::uint64_t> archive_end(std::uint64_t size, const ByteReader& read,
+                                         std::vector<std::uint64_t>* data_offsets = nullptr);
 
 // What every open ends with: the archive's state, its budget for an archive of `size` bytes, and
 // the checks of its entry count, of its names and of its local headers (read through `read`, the
-// archive ending at `end`). The state discards the archive if a check fails.
+// archive ending at `end`; `walked`, where the entries' packed bytes begin, when archive_end's
+// walk found them, is taken for that check when it has every entry). The state discards the
+// archive if a check fails.
 Result<std::unique_ptr<ArchiveState>> opened_state(zip_t* archive, const ZipLimits& limits, std::uint64_t size,
-                                                   std::uint64_t end, const ByteReader& read);
+                                                   std::uint64_t end, const ByteReader& read,
+                                                   const std::vector<std::uint64_t>* walked = nullptr);
 
 // What a check of an entry's packed bytes found: their CRC, for the entry at this offset with
 // this packed size and directory CRC.

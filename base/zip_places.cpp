@@ -3,9 +3,11 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cerrno>
 
 #include <fmt/format.h>
 
+#include "base/fs.h"
 #include "base/zip_internal.h"
 
 namespace base {
@@ -67,31 +69,41 @@ std::optional<std::uint32_t> zip_packed_crc(const ZipEntryPlace& place) {
   return crc;
 }
 
-Result<std::string> zip_read_place(const ZipEntryPlace& place, std::uint64_t max) {
-  if (place.size > max) return fail(fmt::format("declares {} bytes, more than the limit of {}", place.size, max));
-  if (!place.source) return fail("cannot read its packed bytes");
+ZipPlaceFailure ZipPlaceFailure::of_read(int failed) {
+  if (failed == ZipSource::kEndedEarly) return {Kind::short_read, 0, "cannot read its packed bytes"};
+  return {Kind::io, failed, errno_text(failed)};
+}
+
+std::expected<std::string, ZipPlaceFailure> zip_read_place(const ZipEntryPlace& place, std::uint64_t max) {
+  using Kind = ZipPlaceFailure::Kind;
+  const auto damaged = [](std::string why) { return std::unexpected(ZipPlaceFailure{Kind::damaged, 0, std::move(why)}); };
+  if (place.size > max) {
+    return std::unexpected(
+        ZipPlaceFailure{Kind::too_large, 0, fmt::format("declares {} bytes, more than the limit of {}", place.size, max)});
+  }
+  if (!place.source) return std::unexpected(ZipPlaceFailure::of_read(ZipSource::kEndedEarly));
   std::string out;
   std::string packed;
-  if (!place.deflated) {
-    out.resize(static_cast<std::size_t>(place.packed_size));
-    if (!place.source->read(place.offset, out.size(), out.data())) return fail("cannot read its packed bytes");
-  } else {
-    packed.resize(static_cast<std::size_t>(place.packed_size));
-    if (!place.source->read(place.offset, packed.size(), packed.data())) return fail("cannot read its packed bytes");
+  std::string& read_into = place.deflated ? packed : out;
+  read_into.resize(static_cast<std::size_t>(place.packed_size));
+  if (const int failed = place.source->read_at(place.offset, read_into.size(), read_into.data()); failed != 0) {
+    return std::unexpected(ZipPlaceFailure::of_read(failed));
+  }
+  if (place.deflated) {
     std::unique_ptr<libdeflate_decompressor, decltype(&libdeflate_free_decompressor)> inflater(
         libdeflate_alloc_decompressor(), &libdeflate_free_decompressor);
-    if (!inflater) return fail(code_text(ZIP_ER_MEMORY));
+    if (!inflater) return std::unexpected(ZipPlaceFailure{Kind::io, ENOMEM, code_text(ZIP_ER_MEMORY)});
     out.resize(static_cast<std::size_t>(place.size));
     std::size_t got = 0;
     const auto result =
         libdeflate_deflate_decompress(inflater.get(), packed.data(), packed.size(), out.data(), out.size(), &got);
     if (result == LIBDEFLATE_INSUFFICIENT_SPACE)
-      return fail(fmt::format("inflates to more than the {} bytes it declares", place.size));
-    if (result != LIBDEFLATE_SUCCESS) return fail("its packed data is damaged");
+      return damaged(fmt::format("inflates to more than the {} bytes it declares", place.size));
+    if (result != LIBDEFLATE_SUCCESS) return damaged("its packed data is damaged");
     out.resize(got);
   }
   // A deflated entry may hold less than it declares (as the archive library reads it too).
-  if (libdeflate_crc32(0, out.data(), out.size()) != place.crc) return fail(code_text(ZIP_ER_CRC));
+  if (libdeflate_crc32(0, out.data(), out.size()) != place.crc) return damaged(code_text(ZIP_ER_CRC));
   if (place.deflated && out.size() == place.size) {
     note_checked(place, static_cast<std::uint32_t>(libdeflate_crc32(0, packed.data(), packed.size())));
   }
@@ -113,15 +125,24 @@ struct ZipPlaceStream::Inflater {
 
 ZipPlaceStream::ZipPlaceStream(ZipEntryPlace place) : place_(std::move(place)) {
   if (!place_.source) {
-    error_ = "cannot read its packed bytes";
+    read_failed(ZipSource::kEndedEarly);
   } else if (place_.deflated) {
     inflater_ = std::make_unique<Inflater>();
     inflater_->ready = inflateInit2(&inflater_->stream, -MAX_WBITS) == Z_OK;
-    if (!inflater_->ready) error_ = code_text(ZIP_ER_MEMORY);
+    if (!inflater_->ready) {
+      error_ = code_text(ZIP_ER_MEMORY);
+      failure_ = ZipPlaceFailure::Kind::io;
+    }
   }
 }
 
 ZipPlaceStream::~ZipPlaceStream() = default;
+
+void ZipPlaceStream::read_failed(int failed) {
+  ZipPlaceFailure why = ZipPlaceFailure::of_read(failed);
+  error_ = std::move(why.reason);
+  failure_ = why.kind;
+}
 
 std::size_t ZipPlaceStream::next(std::size_t n, char* out) {
   if (error_ || n == 0) return 0;
@@ -135,8 +156,8 @@ std::size_t ZipPlaceStream::next(std::size_t n, char* out) {
       block.resize(got);
       into = block.data();
     }
-    if (!place_.source->read(place_.offset + at_, got, into)) {
-      error_ = "cannot read its packed bytes";
+    if (const int failed = place_.source->read_at(place_.offset + at_, got, into)) {
+      read_failed(failed);
       return 0;
     }
     crc_ = static_cast<std::uint32_t>(libdeflate_crc32(crc_, into, got));
@@ -153,8 +174,10 @@ std::size_t ZipPlaceStream::next(std::size_t n, char* out) {
         const std::size_t take =
             static_cast<std::size_t>(std::min<std::uint64_t>(z.in_block, place_.packed_size - packed_at_));
         z.in.resize(take);
-        if (take > 0 && !place_.source->read(place_.offset + packed_at_, take, reinterpret_cast<char*>(z.in.data()))) {
-          error_ = "cannot read its packed bytes";
+        if (const int failed =
+                take > 0 ? place_.source->read_at(place_.offset + packed_at_, take, reinterpret_cast<char*>(z.in.data()))
+                         : 0) {
+          read_failed(failed);
           return 0;
         }
         packed_at_ += take;
@@ -207,17 +230,18 @@ bool ZipPlaceStream::skip(std::uint64_t n) {
   return true;
 }
 
-Status ZipPlaceStream::finish() {
+std::expected<void, ZipPlaceFailure> ZipPlaceStream::finish() {
+  using Kind = ZipPlaceFailure::Kind;
   while (next(1 << 20, nullptr) > 0) {
   }
-  if (error_) return fail(*error_);
-  if (place_.deflated && !inflater_->ended) return fail("its packed data is damaged");
-  if (at_ != place_.size || crc_ != place_.crc) return fail(code_text(ZIP_ER_CRC));
+  if (error_) return std::unexpected(ZipPlaceFailure{failure_, 0, *error_});
+  if (place_.deflated && !inflater_->ended) return std::unexpected(ZipPlaceFailure{Kind::damaged, 0, "its packed data is damaged"});
+  if (at_ != place_.size || crc_ != place_.crc) return std::unexpected(ZipPlaceFailure{Kind::damaged, 0, code_text(ZIP_ER_CRC)});
   if (place_.deflated && packed_at_ == place_.packed_size) note_checked(place_, packed_crc_);
   return {};
 }
 
-Status zip_check_place(const ZipEntryPlace& place) {
+std::expected<void, ZipPlaceFailure> zip_check_place(const ZipEntryPlace& place) {
   // Known good packed bytes are checked by their own CRC, which needs no inflating.
   if (const auto known = place.packed_crc ? place.packed_crc : zip_checked_crc(place)) {
     ZipEntryPlace packed = place;
@@ -226,9 +250,7 @@ Status zip_check_place(const ZipEntryPlace& place) {
     packed.crc = *known;
     return ZipPlaceStream(std::move(packed)).finish();
   }
-  ZipPlaceStream stream(place);
-  BASE_TRY_VOID(stream.finish());
-  return {};
+  return ZipPlaceStream(place).finish();
 }
 
 }  // namespace base

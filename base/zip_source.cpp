@@ -18,16 +18,42 @@ using zip_detail::opened_state;
 
 namespace {
 
+// The small reads of one reader of a source that is not in memory, served from a window read
+// ahead of them: the archive library and the walk of the local headers read a header at a time
+// (a few dozen bytes each), each a read of the file of its own otherwise. Larger reads go to the
+// source as they come. One per reader, so that readers on several threads share nothing.
+class ReadAhead {
+ public:
+  static constexpr std::size_t kWindow = 64 * 1024;
+  explicit ReadAhead(const ZipSource& source) : source_(source) {}
+  int read(std::uint64_t offset, std::size_t n, char* out) {
+    if (source_.bytes() || n > kWindow / 4) return source_.read_at(offset, n, out);
+    if (offset < at_ || offset - at_ > held_.size() || n > held_.size() - (offset - at_)) {
+      if (offset > source_.size() || n > source_.size() - offset) return ZipSource::kEndedEarly;
+      held_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, source_.size() - offset)));
+      if (const int failed = source_.read_at(offset, held_.size(), held_.data())) {
+        held_.clear();
+        return failed;
+      }
+      at_ = offset;
+    }
+    std::copy_n(held_.data() + (offset - at_), n, out);
+    return 0;
+  }
+
+ private:
+  const ZipSource& source_;
+  std::uint64_t at_ = 0;
+  std::string held_;
+};
+
 // Reads of a source, which it must outlive.
 ByteReader reader_of(const ZipSource& source) {
-  return [&source](std::uint64_t offset, std::size_t n, std::string& out) {
+  return [ahead = std::make_shared<ReadAhead>(source)](std::uint64_t offset, std::size_t n, std::string& out) {
     out.resize(n);
-    return source.read(offset, n, out.data());
+    return ahead->read(offset, n, out.data()) == 0;
   };
 }
-
-// What a source's archive_end_ holds for a file of more than one archive (no file is that large).
-constexpr std::uint64_t kSeveralArchives = UINT64_MAX - 1;
 
 // The library's reads of a file source's first `end` bytes, by position: each archive keeps its
 // own place, so that archives of one source read on several threads at once, none at another's.
@@ -36,6 +62,7 @@ struct PositionedRead {
   std::uint64_t end = 0;
   std::uint64_t at = 0;
   zip_error_t error{};
+  ReadAhead ahead{*source};
 };
 
 zip_int64_t positioned_read(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
@@ -46,8 +73,8 @@ zip_int64_t positioned_read(void* state, void* data, zip_uint64_t len, zip_sourc
       return 0;
     case ZIP_SOURCE_READ: {
       const std::uint64_t n = std::min<std::uint64_t>(len, r.end - std::min(r.at, r.end));
-      if (n > 0 && !r.source->read(r.at, static_cast<std::size_t>(n), static_cast<char*>(data))) {
-        zip_error_set(&r.error, ZIP_ER_READ, errno != 0 ? errno : EIO);
+      if (const int failed = n > 0 ? r.ahead.read(r.at, static_cast<std::size_t>(n), static_cast<char*>(data)) : 0) {
+        zip_error_set(&r.error, ZIP_ER_READ, failed == ZipSource::kEndedEarly ? EIO : failed);
         return -1;
       }
       r.at += n;
@@ -88,7 +115,7 @@ zip_int64_t positioned_read(void* state, void* data, zip_uint64_t len, zip_sourc
 }
 
 zip_source_t* positioned_source(std::shared_ptr<const ZipSource> source, std::uint64_t end, zip_error_t* error) {
-  auto* state = new PositionedRead{std::move(source), end};
+  auto* state = new PositionedRead{std::move(source), end, 0, {}};
   zip_error_init(&state->error);
   zip_source_t* from = zip_source_function_create(positioned_read, state, error);
   if (!from) {
@@ -100,25 +127,14 @@ zip_source_t* positioned_source(std::shared_ptr<const ZipSource> source, std::ui
 
 }  // namespace
 
-namespace {
-
-// Where the source's archive ends, found once a source and kept in `slot` (its archive_end_);
-// nothing for a file of more than one archive.
-std::optional<std::uint64_t> cached_archive_end(const ZipSource& source, std::atomic<std::uint64_t>& slot) {
-  std::uint64_t end = slot.load(std::memory_order_relaxed);
-  if (end == UINT64_MAX) {
-    end = zip_detail::archive_end(source.size(), reader_of(source)).value_or(kSeveralArchives);
-    slot.store(end, std::memory_order_relaxed);
-  }
-  if (end == kSeveralArchives) return std::nullopt;
-  return end;
+const ZipSource::ArchiveEnd& ZipSource::archive_end() const {
+  std::call_once(archive_end_once_, [this] {
+    archive_end_.end = zip_detail::archive_end(size_, reader_of(*this), &archive_end_.data_offsets);
+  });
+  return archive_end_;
 }
 
-}  // namespace
-
-std::uint64_t zip_archive_end(const ZipSource& source) {
-  return cached_archive_end(source, source.archive_end_).value_or(source.size());
-}
+std::uint64_t zip_archive_end(const ZipSource& source) { return source.archive_end().end.value_or(source.size()); }
 
 std::shared_ptr<const ZipSource> ZipSource::of_bytes(std::shared_ptr<const std::string> bytes) {
   std::shared_ptr<ZipSource> source(new ZipSource());
@@ -150,7 +166,9 @@ std::expected<std::shared_ptr<const ZipSource>, int> ZipSource::of_file_read_bel
   if (!opened || (*opened)->size() > whole_below) return opened;
   const ZipSource& file = **opened;
   auto bytes = std::make_shared<std::string>(static_cast<std::size_t>(file.size()), '\0');
-  if (!file.read(0, bytes->size(), bytes->data())) return std::unexpected(errno != 0 ? errno : EIO);
+  if (const int failed = file.read_at(0, bytes->size(), bytes->data())) {
+    return std::unexpected(failed == kEndedEarly ? EIO : failed);
+  }
   std::shared_ptr<ZipSource> source(new ZipSource());
   source->size_ = bytes->size();
   source->bytes_ = std::move(bytes);
@@ -163,20 +181,29 @@ std::expected<std::shared_ptr<const ZipSource>, int> ZipSource::of_file_read_bel
 
 ZipSource::~ZipSource() { close_read_file(fd_); }
 
-bool ZipSource::read(std::uint64_t offset, std::size_t n, char* out) const {
-  if (offset > size_ || n > size_ - offset) return false;
+int ZipSource::read_at(std::uint64_t offset, std::size_t n, char* out) const {
+  if (offset > size_ || n > size_ - offset) return kEndedEarly;
   if (bytes_) {
     std::copy_n(bytes_->data() + offset, n, out);
-    return true;
+    return 0;
   }
+  if (reads_) return reads_(offset, n, out);
   std::size_t done = 0;
   while (done < n) {
     const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got <= 0) return false;
+    if (got < 0) return errno != 0 ? errno : EIO;
+    if (got == 0) return kEndedEarly;
     done += static_cast<std::size_t>(got);
   }
-  return true;
+  return 0;
+}
+
+std::shared_ptr<const ZipSource> ZipSource::of_reads(std::uint64_t size, Reads reads) {
+  std::shared_ptr<ZipSource> source(new ZipSource());
+  source->size_ = size;
+  source->reads_ = std::move(reads);
+  return source;
 }
 
 Status ZipSource::unchanged() const {
@@ -195,15 +222,15 @@ Result<ZipArchive> ZipArchive::open_source(std::shared_ptr<const ZipSource> sour
   // Bytes past the archive's own end (another archive's tail) are left out of what the library
   // reads. A second archive after a first is refused: other programs read the second, this
   // library the first.
-  const std::optional<std::uint64_t> found_end = cached_archive_end(whole, whole.archive_end_);
-  if (!found_end) return fail(code_text(ZIP_ER_NOZIP));
-  const std::uint64_t end = *found_end;
+  const ZipSource::ArchiveEnd& found = whole.archive_end();
+  if (!found.end) return fail(code_text(ZIP_ER_NOZIP));
+  const std::uint64_t end = *found.end;
   zip_error_t error;
   zip_error_init(&error);
   zip_source_t* from = source->bytes_ ? zip_source_buffer_create(source->bytes_->data(), end, 0, &error)
                                       : positioned_source(source, end, &error);
   zip_t* archive = BASE_TRY(zip_detail::archive_over(from, error));
-  auto state = BASE_TRY(opened_state(archive, limits, whole.size(), end, read_source));
+  auto state = BASE_TRY(opened_state(archive, limits, whole.size(), end, read_source, &found.data_offsets));
   state->source = std::move(source);
   return ZipArchive(std::move(state));
 }

@@ -382,7 +382,11 @@ class PackageWriter {
     for (std::uint64_t at = 0; at < place.packed_size;) {
       const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(copy_block_.size(), place.packed_size - at));
       char* block = reinterpret_cast<char*>(copy_block_.data());
-      if (!place.source->read(place.offset + at, n, block) || !check.add(copy_block_.data(), n)) return false;
+      // A read that fails says so: it tells nothing of what the bytes are.
+      if (const int failed = place.source->read_at(place.offset + at, n, block)) {
+        return std::unexpected(ZipWriteFailure{i, ZipPlaceFailure::of_read(failed).reason, false, true});
+      }
+      if (!check.add(copy_block_.data(), n)) return false;
       if (!out_.put(std::string_view(block, n))) return output_failure();
       at += n;
     }

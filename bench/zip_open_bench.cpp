@@ -41,6 +41,39 @@ void BM_OpenManyEntries(benchmark::State& state) {
 }
 BENCHMARK(BM_OpenManyEntries)->Arg(50'000)->Unit(benchmark::kMillisecond);
 
+// A file written once for the process, removed at its end.
+std::filesystem::path bench_file(std::string_view stem, const std::string& bytes) {
+  const auto file = std::filesystem::temp_directory_path() /
+                    (std::string(stem) + "_" + std::to_string(::getpid()) + ".zip");
+  const base::UniqueFd out(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  (void)base::write_all(out.get(), bytes);
+  return file;
+}
+
+// The same archive opened as a deck is: a new source each time, over the file kept open (0) or
+// over its bytes in memory (1), so that where the archive ends is found for each opening.
+void BM_OpenManyEntriesOfASource(benchmark::State& state) {
+  static const std::string& bytes = archive_of(50'000);
+  static const std::filesystem::path path = [] {
+    auto file = bench_file("zip_open_bench_entries", bytes);
+    std::atexit([] { std::filesystem::remove(path); });
+    return file;
+  }();
+  const auto shared = std::make_shared<const std::string>(bytes);
+  for (auto _ : state) {
+    std::shared_ptr<const base::ZipSource> source;
+    if (state.range(0) == 0) {
+      auto fd = base::open_regular_file(path);
+      source = base::ZipSource::of_file(fd->release()).value();
+    } else {
+      source = base::ZipSource::of_bytes(shared);
+    }
+    benchmark::DoNotOptimize(base::ZipArchive::open_source(std::move(source)).value().entry_count());
+  }
+  state.SetItemsProcessed(state.iterations() * 50'000);
+}
+BENCHMARK(BM_OpenManyEntriesOfASource)->ArgName("in_memory")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // A file of 2,000 slides' markup (deflated, a few KiB each) and as many pictures (stored, 64 KiB
 // that do not pack), opened once; each iteration reads one slide and its picture, in turn.
 void BM_ReadOneSlideOfAFile(benchmark::State& state) {

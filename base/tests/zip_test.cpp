@@ -553,13 +553,13 @@ TEST(Zip, APlaceStreamReadsInOrderAndChecksTheWhole) {
     const auto finished = base::ZipPlaceStream(damaged).finish();
     ASSERT_FALSE(finished);
     if (!deflate) {
-      EXPECT_EQ(finished.error(), "CRC error");
+      EXPECT_EQ(finished.error().reason, "CRC error");
     }
     EXPECT_FALSE(base::zip_check_place(damaged));
     if (deflate) {
       base::ZipEntryPlace cut = place;
       cut.packed_size /= 2;
-      EXPECT_EQ(base::ZipPlaceStream(cut).finish().error(), "its packed data is damaged");
+      EXPECT_EQ(base::ZipPlaceStream(cut).finish().error().reason, "its packed data is damaged");
     }
   }
 }
@@ -867,6 +867,43 @@ TEST(Zip, OpensFiles) {
   EXPECT_EQ(archive->read("x").value(), "y");
   const auto missing = dir.path() / "none.zip";
   EXPECT_EQ(base::test::open_zip_file(missing).error(), "cannot open " + missing.string() + ": No such file");
+}
+
+}  // namespace
+
+namespace {
+
+// Opening an archive over a source read through a file system's reads: the archive library's
+// and the header walk's small reads are served from a window read ahead, so the open takes a
+// few reads of the source, not one for each header; and the local headers are walked once, by
+// the first opening of a source, whose later openings read none of them.
+TEST(Zip, AnArchiveOverASourceOpensInAFewReadsWalkingItsHeadersOnce) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 5000; ++i) names.push_back("ppt/slides/_rels/slide" + std::to_string(i + 1) + ".xml.rels");
+  std::vector<ZipWriteEntry> entries;
+  for (const auto& name : names) entries.push_back({name, "x", true});
+  const auto bytes = std::make_shared<const std::string>(write(entries));
+  const std::uint64_t headers_end = central_header(*bytes);
+  int reads = 0;
+  std::uint64_t header_bytes = 0;  // read of the entries, before the central directory
+  const auto source = base::ZipSource::of_reads(bytes->size(), [&](std::uint64_t offset, std::size_t n, char* out) {
+    ++reads;
+    if (offset < headers_end) header_bytes += std::min<std::uint64_t>(n, headers_end - offset);
+    std::copy_n(bytes->data() + offset, n, out);
+    return 0;
+  });
+  {
+    auto zip = ZipArchive::open_source(source);
+    ASSERT_TRUE(zip) << zip.error();
+    EXPECT_EQ(zip->read(4999).value(), "x");
+  }
+  EXPECT_LT(reads, 40);
+  EXPECT_LT(header_bytes, headers_end + headers_end / 2);
+  const std::uint64_t first = header_bytes;
+  auto again = ZipArchive::open_source(source);
+  ASSERT_TRUE(again) << again.error();
+  EXPECT_TRUE(again->place(4999));
+  EXPECT_EQ(header_bytes, first);
 }
 
 }  // namespace

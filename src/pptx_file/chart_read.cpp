@@ -89,7 +89,7 @@ std::optional<base::Result<std::optional<std::string>>> png_chart_chunk_in_file(
   };
   const auto stream_error = [&]() -> std::string {
     auto finished = stream->finish();
-    return finished ? std::string("cannot read its packed bytes") : finished.error();
+    return finished ? std::string("cannot read its packed bytes") : std::move(finished.error().reason);
   };
   char head[8];
   if (size < 8) return Found(std::optional<std::string>());

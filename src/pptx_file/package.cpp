@@ -50,26 +50,6 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
 
 thread_local const PptxPartIndexScope* t_part_index = nullptr;
 
-// Why a part's bytes could not be had from its place: its file did not give its packed bytes
-// (a read that may pass next time), or they are not what the directory says (for good while the
-// file is the one read).
-struct PlaceReadFailure {
-  enum class Kind { unreadable, damaged } kind;
-  std::string reason;
-};
-
-// The reader says why, not which of the two: the packed bytes read through again tell them
-// apart (a file that gives them now is read once more, so a read that failed by chance is not
-// taken for damage).
-std::expected<std::string, PlaceReadFailure> read_place(const base::ZipEntryPlace& place) {
-  auto read = base::zip_read_place(place, kMaxPartBytes);
-  if (read) return std::move(*read);
-  if (!base::zip_packed_crc(place)) return std::unexpected(PlaceReadFailure{PlaceReadFailure::Kind::unreadable, read.error()});
-  read = base::zip_read_place(place, kMaxPartBytes);
-  if (read) return std::move(*read);
-  return std::unexpected(PlaceReadFailure{PlaceReadFailure::Kind::damaged, read.error()});
-}
-
 // Why a file past kMaxDeckFileBytes is not read, with its size and the limit.
 std::string too_large_text(std::uint64_t size) {
   return fmt::format("the file is larger than any presentation Hub opens ({} MB, past the limit of {} MB)",
@@ -112,10 +92,10 @@ const PptxPart* PptxPartIndexScope::find(std::string_view name) const {
 base::Result<std::string_view> PptxPartFile::bytes() const {
   std::lock_guard held(mutex_);
   if (!bytes_ && !error_) {
-    auto read = read_place(place_);
+    auto read = base::zip_read_place(place_, kMaxPartBytes);
     if (read) {
       bytes_ = std::make_shared<const std::string>(std::move(*read));
-    } else if (read.error().kind == PlaceReadFailure::Kind::unreadable) {
+    } else if (read.error().unreadable()) {
       // A failed read of the file may pass: the next read tries again.
       return base::fail(std::move(read.error().reason));
     } else {
@@ -125,6 +105,11 @@ base::Result<std::string_view> PptxPartFile::bytes() const {
   }
   if (error_) return base::fail(*error_);
   return std::string_view(*bytes_);
+}
+
+bool PptxPartFile::damaged() const {
+  std::lock_guard held(mutex_);
+  return error_.has_value();
 }
 
 std::uint64_t PptxPartFile::held_bytes() const {
@@ -357,8 +342,8 @@ using EntriesWrite = std::function<std::expected<void, base::ZipWriteFailure>(st
 constexpr base::ZipPackageOptions kPackageOptions{.deflate_level = 6, .unix_mode = 0644, .max_deflate_ratio = 100};
 
 std::unexpected<PptxWriteError> write_failure(std::string message, std::optional<std::string> damaged_part = {},
-                                              bool changed = false) {
-  return std::unexpected(PptxWriteError{std::move(message), std::move(damaged_part), changed});
+                                              bool changed = false, std::optional<std::string> unreadable_part = {}) {
+  return std::unexpected(PptxWriteError{std::move(message), std::move(damaged_part), changed, std::move(unreadable_part)});
 }
 
 std::expected<void, PptxWriteError> write_package_entries(const PptxPackage& package, const EntriesWrite& write) {
@@ -386,9 +371,13 @@ std::expected<void, PptxWriteError> write_package_entries(const PptxPackage& pac
   }
   // A part whose copy fails its check is read: one that holds fewer bytes than it declares is
   // then written anew with the bytes it holds; a damaged one is refused.
+  std::optional<std::string> unreadable;  // why the read instead failed, when the file's read did
   const base::ZipReplacement read_instead = [&](std::size_t i) -> std::optional<std::string_view> {
-    auto bytes = order[i]->read();
-    if (!bytes) return std::nullopt;
+    auto bytes = order[i]->file->bytes();
+    if (!bytes) {
+      if (!order[i]->file->damaged()) unreadable = std::move(bytes.error());
+      return std::nullopt;
+    }
     return *bytes;
   };
   auto zip = write(entries, read_instead);
@@ -396,6 +385,11 @@ std::expected<void, PptxWriteError> write_package_entries(const PptxPackage& pac
   const auto& failure = zip.error();
   if (!failure.entry) return write_failure("could not finish the package: " + failure.reason);
   const std::string& name = order[*failure.entry]->name;
+  if (failure.place_unreadable || (failure.place_mismatch && unreadable)) {
+    return write_failure(fmt::format("could not read {}: {}; nothing was written.", name,
+                                     failure.place_unreadable ? failure.reason : *unreadable),
+                         {}, false, name);
+  }
   if (failure.place_mismatch) return write_failure(fmt::format("could not write {}: {}", name, kPackedPartMismatch), name);
   return write_failure(fmt::format("could not write {}: {}", name, failure.reason));
 }
@@ -507,7 +501,7 @@ std::vector<std::string> pptx_damaged_related_parts(const PptxPackage& package, 
     const base::ZipEntryPlace* place = related ? related->place() : nullptr;
     if (!place || related->file->held_bytes() > 0) continue;
     if (auto checked = base::zip_check_place(*place); !checked) {
-      damaged.push_back(fmt::format("could not read {}: {}", related->name, checked.error()));
+      damaged.push_back(fmt::format("could not read {}: {}", related->name, checked.error().reason));
     }
   }
   return damaged;

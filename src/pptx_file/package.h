@@ -43,6 +43,8 @@ class PptxPartFile {
   const base::ZipEntryPlace& place() const { return place_; }
   // The bytes, inflated on first use. Errors: the reader's (see base::zip_read_place).
   base::Result<std::string_view> bytes() const;
+  // Whether a read found its bytes damaged (not what the directory says), which holds from then on.
+  bool damaged() const;
   // The inflated bytes held now: 0 for a part nothing has read.
   std::uint64_t held_bytes() const;
 
@@ -172,7 +174,8 @@ void pptx_package_copy(PptxPackage& package, std::string_view from, std::string_
 // unless they would pack at more than 100 to one, which are stored. A part as read whose packed
 // bytes fail their check is read, and written anew with the bytes it holds when they are what
 // the directory says (they may be fewer than it declares), in the same pass. Errors: "could not write
-// <part>: <why>" (a part as read whose bytes are damaged among them), "could not write the
+// <part>: <why>" (a part as read whose bytes are damaged among them), "could not read <part>:
+// <the system's reason>; nothing was written." (a part as read whose file's read failed), "could not write the
 // package: the file changed since it was read; nothing was written." (the file the parts as
 // read are copied from, changed in place), "could not finish the package: <why>".
 base::Result<std::string> pptx_package_write(const PptxPackage& package);
@@ -185,11 +188,13 @@ inline constexpr std::string_view kPackedPartMismatch =
 base::Status pptx_package_write_to(const PptxPackage& package, int fd);
 // Why a package write failed: its text (one of the errors above); when a part as read is
 // damaged in its file (its packed bytes not what the file's directory says of them), that part;
-// whether the file the parts as read are copied from changed in place since it was read.
+// whether the file the parts as read are copied from changed in place since it was read; when
+// the file's read of a part as read failed (a read that may pass next time), that part.
 struct PptxWriteError {
   std::string message;
   std::optional<std::string> damaged_part;
   bool changed = false;
+  std::optional<std::string> unreadable_part;
 };
 // The same as pptx_package_write_to, telling damage from the other failures.
 std::expected<void, PptxWriteError> pptx_package_write_into(const PptxPackage& package, int fd);

@@ -396,11 +396,9 @@ int render_deck_file(const RenderDeckArgs& args, const DeckReader& reader, const
     err << "cannot read " << args.deck.string() << ": " << base::file_read_error_text(fd.error()) << "\n";
     return 2;
   }
-  // One slide of a file under the whole-read bound is read from the file taken in one read: the
-  // archive's opening checks every entry's local header, each a read of its own from the file,
-  // which made a deck's every listed slide cost two. (A whole deck that small is read by
-  // render_deck.)
-  auto opened = args.slide ? base::ZipSource::of_file_read_below(fd->release(), kRenderWholeBelow)
+  // One slide of a file no larger than a read ahead is read from the file taken in one read. (A
+  // whole deck under kRenderWholeBelow is read by render_deck.)
+  auto opened = args.slide ? base::ZipSource::of_file_read_below(fd->release(), kSlideWholeBelow)
                            : base::ZipSource::of_file(fd->release());
   if (!opened) {
     err << "cannot read " << args.deck.string() << ": " << base::errno_text(opened.error()) << "\n";

@@ -5,7 +5,7 @@
 //   pelnor-render --help
 //
 // Every slide (or slide N, 1-based; then only the parts that slide needs are read from the deck,
-// taken from the file in one read when it is at most 32 MiB; and a deck file over 32 MiB is read
+// taken from the file in one read when it is at most 64 KiB; and a deck file over 32 MiB is read
 // a slide at a time too) is drawn at scale = width / slide
 // width (default 1280 pixels) into OUTDIR/slide-NNN.png (NNN the 1-based number, at least three digits). Exit 0
 // when every slide was drawn; 1 for a usage error; 2 when the deck cannot be read (the error
@@ -87,6 +87,11 @@ SourceSlideReader package_source_slide_reader();
 
 // A deck file of at most this many bytes is drawn whole from one read of it.
 inline constexpr std::uint64_t kRenderWholeBelow = std::uint64_t{32} << 20;
+// One slide of a deck file of at most this many bytes is read from the file taken in one read:
+// no more than the file source reads ahead in one read in any case. A larger deck's slide is
+// read from the file, whose small reads are served from what it read ahead, which took less
+// time than one read of the whole file at every size measured (50 KB to 30 MB).
+inline constexpr std::uint64_t kSlideWholeBelow = std::uint64_t{64} << 10;
 
 // Renders as render_deck does, from the deck file kept open: with --slide, only the parts that
 // slide needs are read from it (through `source_reader`); without, a file of at most

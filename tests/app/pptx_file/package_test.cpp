@@ -6,6 +6,8 @@
 #include <fcntl.h>
 #include <fmt/format.h>
 
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -546,6 +548,72 @@ TEST(PptxPackageDisk, PartsNothingReadsStayInTheFileAndAreCheckedAsTheyAreCopied
   const auto over_changed = pptx_package_write(*changed);
   ASSERT_FALSE(over_changed);
   EXPECT_EQ(over_changed.error(), "could not write the package: the file changed since it was read; nothing was written.");
+}
+
+// A deck source whose reads of one part's packed bytes fail with `failing` (an errno, 0: they
+// pass), counting them, as a file on a share whose server refuses reads through a descriptor
+// other than the one its lock holds.
+struct RefusingSource {
+  std::shared_ptr<const std::string> bytes;
+  std::uint64_t from = 0, to = 0;  // the part's packed bytes
+  std::shared_ptr<std::atomic<int>> failing = std::make_shared<std::atomic<int>>(0);
+  std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
+
+  RefusingSource(std::string deck, std::string_view part) : bytes(std::make_shared<const std::string>(std::move(deck))) {
+    auto zip = base::ZipArchive::open_source(base::ZipSource::of_bytes(bytes));
+    const auto place = zip->place(*zip->find(part));
+    from = place->offset;
+    to = place->offset + place->packed_size;
+  }
+  std::shared_ptr<const base::ZipSource> source() const {
+    return base::ZipSource::of_reads(bytes->size(), [*this](std::uint64_t offset, std::size_t n, char* out) {
+      if (offset < to && offset + n > from) {
+        ++*reads;
+        if (*failing) return failing->load();
+      }
+      std::copy_n(bytes->data() + offset, n, out);
+      return 0;
+    });
+  }
+};
+
+// A read of a part that fails is said as a failed read, with the system's reason, by the part's
+// read and by a write that copies it, never as damage; the next read, which passes, gives the
+// bytes. Damaged bytes are read once for their verdict, which then holds.
+TEST(PptxPackageReads, AFailedReadIsSaidAsOneAndDamageIsFoundInOneRead) {
+  const std::string picture = testing::unpackable_bytes(3 << 20, 9);
+  const std::string_view name = "ppt/media/image1.bmp";
+  for (const bool stored : {true, false}) {
+    SCOPED_TRACE(stored ? "stored" : "deflated");
+    const std::string deck = pelnor::testing::picture_deck({.picture = picture, .stored = stored});
+    const RefusingSource refusing(deck, name);
+    auto package = pptx_package_open(refusing.source());
+    ASSERT_TRUE(package) << package.error();
+    *refusing.failing = EACCES;
+    EXPECT_EQ(pptx_package_read(*package, name).error(), fmt::format("could not read {}: Permission denied", name));
+    EXPECT_EQ(pptx_package_write(*package).error(),
+              fmt::format("could not read {}: Permission denied; nothing was written.", name));
+    pelnor::testing::TempDir dir;
+    const base::UniqueFd out(::open((dir.path() / "out.pptx").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+    const auto into = pptx_package_write_into(*package, out.get());
+    ASSERT_FALSE(into);
+    EXPECT_FALSE(into.error().damaged_part);
+    EXPECT_EQ(into.error().unreadable_part, name);
+    *refusing.failing = 0;
+    EXPECT_EQ(pptx_package_bytes(*package, name), picture);
+
+    std::string poked = deck;
+    poked[static_cast<std::size_t>((refusing.from + refusing.to) / 2)] ^= 0x55;
+    const RefusingSource damaged(poked, name);
+    auto broken = pptx_package_open(damaged.source());
+    ASSERT_TRUE(broken) << broken.error();
+    const int reads_at_open = *damaged.reads;
+    const auto verdict = pptx_package_read(*broken, name);
+    ASSERT_FALSE(verdict);
+    EXPECT_EQ(*damaged.reads - reads_at_open, 1);
+    EXPECT_EQ(pptx_package_read(*broken, name).error(), verdict.error());
+    EXPECT_EQ(*damaged.reads - reads_at_open, 1);
+  }
 }
 
 // A read of a part that fails because its file gave fewer bytes than it holds is tried again by

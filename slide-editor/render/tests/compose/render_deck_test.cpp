@@ -202,6 +202,37 @@ TEST(RenderDeck, AReadErrorExitsTwoAndAFailedSlideThreeAfterTheOthers) {
   EXPECT_TRUE(fs::exists(args.outdir / "slide-003.png"));
 }
 
+// --slide reads a deck of any size but the smallest from its file, the slide's parts alone,
+// where a deck under the size drawn whole was read into memory first.
+TEST(RenderDeck, OneSlideOfADeckIsReadFromItsFile) {
+  pelnor::testing::TempDir dir;
+  constexpr std::size_t kPicture = 4 << 20;
+  const pelnor::testing::PictureDeck pngs{.picture = {}, .part = "ppt/media/image1.png", .content_type = "image/png"};
+  const std::string deck = pelnor::testing::picture_deck_of(
+      pngs, 3, [](std::size_t k) { return pelnor::testing::unpackable_bytes(kPicture, static_cast<std::uint32_t>(k)); },
+      true);
+  ASSERT_LT(deck.size(), kRenderWholeBelow);
+  RenderDeckArgs args{.deck = dir.path() / "deck.pptx", .outdir = dir.path() / "out", .slide = 2, .width = 64};
+  ASSERT_TRUE(base::write_file_atomic(args.deck, deck));
+  const DeckReader refuse = [](std::span<const std::uint8_t>) -> std::expected<model::Presentation, std::string> {
+    return std::unexpected(std::string("the whole deck was read"));
+  };
+  bool from_file = false;
+  const SourceSlideReader package = package_source_slide_reader();
+  const SourceSlideReader reader = [&](std::shared_ptr<const base::ZipSource> source, std::uint64_t index) {
+    from_file = source->bytes() == nullptr;
+    return package(std::move(source), index);
+  };
+  const pelnor::testing::PeakMemoryGrowth memory;
+  std::ostringstream out, err;
+  EXPECT_EQ(render_deck_file(args, refuse, reader, out, err), 0) << err.str();
+  EXPECT_TRUE(from_file);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  EXPECT_LT(memory.bytes(), kPicture * 2) << memory.bytes() << " bytes for a " << deck.size() << "-byte file";
+#endif
+  EXPECT_TRUE(fs::exists(args.outdir / "slide-002.png"));
+}
+
 // A deck file past the size drawn whole is read from the file a slide at a time, and --slide
 // reads that slide alone: neither holds more than one slide's picture, where the whole file
 // was read into memory first.
