@@ -160,8 +160,11 @@ std::vector<model::Rgba> ChartCover::colors_under(Box box) const {
 model::Rgba chart_under_frame_color(const model::ColorContext& colors) {
   const RenderState& state = render_state();
   if (state.background) {
+    // A background taken from the theme's styles paints its placeholder colour in the colour
+    // the slide gives it.
     const auto& bg = *state.background;
-    if (const auto c = chart_solid_color(bg.context, bg.fill)) return chart_blend_over(*c, kChartWhite);
+    if (const auto* solid = std::get_if<model::SolidFill>(&bg.fill))
+      return chart_blend_over(model::color_resolve(bg.context, solid->color, bg.style_color), kChartWhite);
   }
   (void)colors;
   return kChartWhite;

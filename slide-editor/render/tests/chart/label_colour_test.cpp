@@ -136,8 +136,14 @@ constexpr model::Rgba kMagenta = model::rgba(0xFF, 0x00, 0xFF);
 // The slide under the chart while it is drawn, as the slide renderer leaves it.
 class SlideUnder {
  public:
-  explicit SlideUnder(std::optional<model::Rgba> color) {
-    if (color) render_state().background = BackgroundRecord{solid(*color), std::nullopt, theme_colors(), Affine{}};
+  // `styled`: as a background taken from the theme's styles, its placeholder colour given.
+  explicit SlideUnder(std::optional<model::Rgba> color, bool styled = false) {
+    if (styled && color) {
+      render_state().background = BackgroundRecord{model::fill_solid(model::Color::scheme(model::SchemeSlot::kPhClr)),
+                                                   *color, theme_colors(), Affine{}};
+    } else if (color) {
+      render_state().background = BackgroundRecord{solid(*color), std::nullopt, theme_colors(), Affine{}};
+    }
   }
   ~SlideUnder() { render_state().background.reset(); }
 };
@@ -163,9 +169,9 @@ bool Picture::flat(std::size_t x, std::size_t y) const {
   return true;
 }
 
-Picture draw_on(const model::Chart& chart, std::optional<model::Rgba> slide,
-                const model::ColorContext& colors = theme_colors()) {
-  const SlideUnder under(slide);
+Picture draw_on(const model::Chart& chart, std::optional<model::Rgba> slide, bool styled = false) {
+  const model::ColorContext colors = theme_colors();
+  const SlideUnder under(slide, styled);
   Picture out;
   RenderCanvas canvas(static_cast<std::uint32_t>(kW * kScale), static_cast<std::uint32_t>(kH * kScale));
   const model::Rgba back = slide.value_or(model::rgba(255, 255, 255));
@@ -381,14 +387,15 @@ TEST(DeckLabelColour, AStatedColourHoldsAndAMovedLabelIsJudgedWhereItLies) {
 // keeps the grey.
 TEST(DeckLabelColour, AChartFollowsTheSlideUnderItAndItsColourMap) {
   const model::Rgba white = model::rgba(255, 255, 255), grey = model::rgba(0x59, 0x59, 0x59);
-  {
-    SCOPED_TRACE("a white slice at 20 % on a navy slide");
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "a white slice at 20 % on a navy slide of the theme's styles"
+                        : "a white slice at 20 % on a navy slide");
     Part p;
     p.group = "pieChart", p.axes = false, p.tail = "<c:firstSliceAng val='0'/>";
     p.series = {{{3, 2}, "FFFFFF", "20000", true, true}};
     p.categories = names(2);
     p.position = "ctr";
-    const Picture d = draw_on(read(p), kNavy);
+    const Picture d = draw_on(read(p), kNavy, styled);
     for (const auto* label : d.layout.all(ChartBoxKind::data_label)) EXPECT_EQ(label->color, white) << label->text;
   }
   {
