@@ -64,7 +64,9 @@ model::Rgba chart_under_frame_color(const model::ColorContext& colors);
 // The colour of a label that states none, over the colours `under` (as colors_under gives
 // them): wholly on one colour, the deck's dark text colour unless it stands under 3:1 from it;
 // over several, whichever of the dark and the light text colour (tx1 and bg1 as the colour map
-// maps them) stands further from the one of them it stands closest to.
+// maps them) stands further from the one of them it stands closest to; where even that one
+// stands under 1.5:1 from one of them (a light fill beside a dark one), the colour half way
+// between the two, when it stands further.
 model::Rgba chart_label_color_over(const model::ColorContext& colors, std::span<const model::Rgba> under);
 
 // The colour a deck's label that states none is drawn in, laid out in its room as drawn: on the
