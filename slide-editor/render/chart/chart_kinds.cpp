@@ -9,6 +9,7 @@
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_layout_sink.h"
 #include "slide-editor/render/chart/chart_helpers.h"
+#include "slide-editor/render/chart/chart_label_color.h"
 #include "slide-editor/render/chart/chart_paint.h"
 #include "slide-editor/render/chart/chart_point_labels.h"
 
@@ -57,24 +58,26 @@ struct PieLabel {
   double size = 0;
   ChartAlign align = ChartAlign::centre;
   ChartAnchor anchor = ChartAnchor::middle;
-  Rgba color = 0;
+  Rgba color = 0;  // as drawn, or (judged) the text colour where the label lies on the backdrop alone
   bool bold = false;
+  bool judged = false;  // a deck's label that states no colour: judged on all it covers
 };
 
 void draw_pie_labels(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& T,
-                     const std::vector<PieLabel>& labels, double w, double h) {
+                     const std::vector<PieLabel>& labels, const ChartCover& cover, double w, double h) {
   for (const PieLabel& l : labels) {
     const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
-    chart_draw_data_label(canvas, colors, T, l.text, l.room, l.size, l.bold, l.align, l.anchor, l.color, w, h);
+    chart_draw_data_label(canvas, colors, T, l.text, l.room, l.size, l.bold, l.align, l.anchor,
+                          {l.color, l.judged ? &cover : nullptr}, w, h);
   }
 }
 
-// One ring of a doughnut, or the whole of a pie: the series' slices between radii ri and ro
-// (from the centre where `to_centre`), each with its label where shown (added to `labels`).
+// One ring of a doughnut, or the whole of a pie: the series' slices between radii ri and ro,
+// each with its label where shown (added to `labels`).
 void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                      const Affine& T, const model::ChartSeries& ser, std::size_t index, Point c, double ri, double ro,
-                     double s, model::Rgba text_color, bool to_centre, double w, double h,
-                     std::vector<PieLabel>& labels) {
+                     double s, model::Rgba text_color, double w, double h, std::vector<PieLabel>& labels,
+                     ChartCover& cover) {
   using P = model::DataLabelPosition;
   // A negative value takes a slice of its size, labelled with its own value, as office
   // programs draw it; absent and non-finite values take none.
@@ -93,14 +96,14 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
   double a = -M_PI / 2;
   for (std::size_t i = 0; i < values.size(); ++i) {
     const double sweep = values[i] / total * 2 * M_PI;
-    // The innermost ring is filled to the centre, under the hole.
-    const Path path = chart_sector_path(c, to_centre ? 0 : ri, ro, a, sweep);
+    const Path path = chart_sector_path(c, ri, ro, a, sweep);
     const Rgba slice = chart_slice_color(colors, chart, ser, index, i);
     chart_fill_path(canvas, T, path, slice);
     // The border is at most a twentieth of the slice's arc, so that a pie of many thin slices keeps
     // its colours (borders of full width would cover it in white); one too thin to see is left out.
     const double border = std::min(1.0, 0.05 * ro * sweep);
     if (border >= 0.1) chart_stroke_path(canvas, T, path, kChartWhite, chart_stroke(border));
+    cover.add_sector(c, ri, ro, a, sweep, slice, border >= 0.1 ? std::optional<Rgba>(kChartWhite) : std::nullopt);
     if (labelled) {
       const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, index, i);
       std::string label = chart_point_label(chart, ser, i, shown[i], values[i] / total);
@@ -119,16 +122,14 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
         // past its arc, inside its end, at its centre, or (where it fits best, and unsaid) two
         // thirds of the way out where it fits there.
         const P place = doughnut ? P::best_fit : chart_point_label_position(chart, ser, i).value_or(P::best_fit);
-        const std::optional<Rgba> stated = chart_point_label_color(colors, chart, ser, i);
+        const std::optional<Rgba> stated = chart_label_stated_color(colors, chart, ser, i);
         const bool bold = chart_point_label_bold(chart, ser, i);
         const bool outside = !doughnut && pie_label_outside(colors, chart, place, label, sweep, ro, size, bold);
-        // Inside a slice: the colour the deck states, else one that reads on the slice; white
-        // on a chart not read from a deck. Outside it: the stated or the text colour.
-        const Rgba label_color = stated    ? *stated
-                                 : outside ? text_color
-                                 : chart.from_deck
-                                     ? chart_label_color_on_fill(colors, chart_blend_over(slice, kChartWhite))
-                                     : kChartWhite;
+        // The colour the deck states, else (judged once placed) one that reads over all it
+        // covers; on a chart not read from a deck, white inside a slice and the text colour
+        // past it.
+        const bool judged = !stated && chart.from_deck;
+        const Rgba label_color = stated ? *stated : outside || judged ? text_color : kChartWhite;
         const double cx = std::cos(mid), cy = std::sin(mid);
         if (outside) {
           // Beside the arc, on the side away from the centre.
@@ -140,13 +141,13 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
           const ChartAlign align = cx > 0.2 ? ChartAlign::left : cx < -0.2 ? ChartAlign::right : ChartAlign::centre;
           const ChartAnchor anchor = cy > 0.2 ? ChartAnchor::top : cy < -0.2 ? ChartAnchor::bottom : ChartAnchor::middle;
           labels.push_back({index, i, std::move(label), at({x0, y0, x0 + bw, y0 + bh}), size, align, anchor,
-                            label_color, bold});
+                            label_color, bold, judged});
         } else {
           const double k = doughnut ? 0.5 : place == P::inside_end ? 0.8 : place == P::centre ? 0.5 : 0.65;
           const double radius = doughnut ? (ri + ro) / 2 : k * ro;
           const Point p{c.x + radius * cx, c.y + radius * cy};
           labels.push_back({index, i, std::move(label), at({p.x - half_w, p.y - half_h, p.x + half_w, p.y + half_h}),
-                            size, ChartAlign::centre, ChartAnchor::middle, label_color, bold});
+                            size, ChartAlign::centre, ChartAnchor::middle, label_color, bold, judged});
         }
       }
     }
@@ -194,24 +195,23 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
       }
     }
     std::vector<PieLabel> labels;
-    draw_pie_series(canvas, colors, chart, T, first, 0, c, 0, radius, s, text_color, true, w, h, labels);
-    draw_pie_labels(canvas, colors, T, labels, w, h);
+    ChartCover cover(chart_under_marks_color(colors, chart));
+    draw_pie_series(canvas, colors, chart, T, first, 0, c, 0, radius, s, text_color, w, h, labels, cover);
+    draw_pie_labels(canvas, colors, T, labels, cover, w, h);
     for (std::size_t j = 1; j < chart.series.size(); ++j) chart_count_one_series_labels_left_out(chart, chart.series[j]);
     return;
   }
   // A doughnut draws one ring a series, the first innermost, between its hole and its rim.
   const double hole = r * base::clamp_f64(chart.hole_size, 0.1, 0.9);
   const double ring = (r - hole) / static_cast<double>(chart.series.size());
-  bool any = false;
+  // The hole is left unpainted: what lies under the chart shows through it.
   std::vector<PieLabel> labels;
+  ChartCover cover(chart_under_marks_color(colors, chart));
   for (std::size_t j = 0; j < chart.series.size(); ++j) {
     const double ri = hole + static_cast<double>(j) * ring;
-    const auto& ser = chart.series[j];
-    any = any || std::any_of(ser.values.begin(), ser.values.end(), [](const auto& v) { return v && std::isfinite(*v) && *v != 0; });
-    draw_pie_series(canvas, colors, chart, T, ser, j, c, ri, ri + ring, s, text_color, j == 0, w, h, labels);
+    draw_pie_series(canvas, colors, chart, T, chart.series[j], j, c, ri, ri + ring, s, text_color, w, h, labels, cover);
   }
-  if (any) chart_fill_path(canvas, T, chart_circle_path(c, hole), kChartWhite);
-  draw_pie_labels(canvas, colors, T, labels, w, h);
+  draw_pie_labels(canvas, colors, T, labels, cover, w, h);
 }
 
 // ---- Stock marks ----------------------------------------------------------------------------

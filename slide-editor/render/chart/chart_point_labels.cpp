@@ -8,6 +8,7 @@
 #include "slide-editor/model/numfmt.h"
 #include "slide-editor/render/canvas.h"
 #include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/chart/chart_label_color.h"
 #include "slide-editor/render/chart/chart_labels.h"
 #include "slide-editor/render/chart/chart_layout_sink.h"
 #include "slide-editor/render/chart/chart_text.h"
@@ -238,7 +239,13 @@ std::string wrap_at_spaces(const model::ColorContext& colors, std::string_view t
 
 void chart_draw_data_label(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
                            std::string_view text, Box room, double size, bool bold, ChartAlign align,
-                           ChartAnchor anchor, model::Rgba color, double w, double h) {
+                           ChartAnchor anchor, ChartLabelInk ink, double w, double h) {
+  // The colour of `drawn`, laid out in `at`.
+  const auto color_of = [&](std::string_view drawn, Box at) {
+    return ink.judged_over ? chart_deck_label_color(colors, *ink.judged_over, drawn, at, size, bold, align, anchor,
+                                                    ink.color)
+                           : ink.color;
+  };
   // Where the text reaches in its room, its width and height `tw` and `th`.
   const auto extent = [&](double tw, double th) {
     const double x0 = align == ChartAlign::left     ? room.x0
@@ -250,7 +257,9 @@ void chart_draw_data_label(RenderCanvas& canvas, const model::ColorContext& colo
     return Box{x0, y0, x0 + tw, y0 + th};
   };
   const auto inside = [&](const Box& b) { return b.x0 >= 0 && b.y0 >= 0 && b.x1 <= w && b.y1 <= h; };
-  const auto draw = [&](Box at) { render_chart_text(canvas, colors, transform, text, at, size, align, anchor, color, bold); };
+  const auto draw = [&](Box at) {
+    render_chart_text(canvas, colors, transform, text, at, size, align, anchor, color_of(text, at), bold);
+  };
   // A bound no face draws the text past, before it is measured.
   const double lines = static_cast<double>(std::count(text.begin(), text.end(), '\n') + 1);
   if (inside(extent(chart_label_width_bound(text) * size, 1.3 * lines * size))) return draw(room);
@@ -284,7 +293,8 @@ void chart_draw_data_label(RenderCanvas& canvas, const model::ColorContext& colo
   if (wrap) {
     const ChartTextRole& role = chart_text_role();
     const ChartTextRoleScope wrapped(role.kind, role.axis, role.series, role.point, lines_drawn != text);
-    render_chart_text(canvas, colors, transform, lines_drawn, room, size, align, anchor, color, bold);
+    render_chart_text(canvas, colors, transform, lines_drawn, room, size, align, anchor, color_of(lines_drawn, room),
+                      bold);
   } else {
     draw(room);
   }

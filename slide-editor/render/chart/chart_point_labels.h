@@ -58,14 +58,26 @@ Box chart_point_label_moved(const model::ChartSeries& series, std::size_t i, Box
 // states its labels' size, the unit that draws them at that size.
 double chart_data_label_unit(const model::Chart& chart, double s);
 
+class ChartCover;
+// The colour a data label is drawn in: `color`, or with `judged_over`, the one judged once the
+// label is placed on all the cover holds under its box (`color` then the chart's text colour,
+// kept where the label lies on the backdrop alone and reads there).
+struct ChartLabelInk {
+  ChartLabelInk(model::Rgba color, const ChartCover* judged_over = nullptr) : color(color), judged_over(judged_over) {}
+  model::Rgba color;
+  const ChartCover* judged_over;
+};
+
 // Draws a data label in its room, moved where its text would run past the chart frame (w by h)
 // as far as keeps it inside. A text wider than the frame is broken into lines at the frame's
 // width (counted as wrapped); one that is still larger (a word wider than the frame, more lines
 // than it is tall) is cut at the frame's edge (counted as cut), so that no label is drawn over a
 // neighbouring chart.
+// The label is drawn in `ink`: its colour, or for a deck's label that states none, the colour
+// judged on all that lies under the label where it is drawn.
 void chart_draw_data_label(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
                            std::string_view text, Box room, double size, bool bold, ChartAlign align,
-                           ChartAnchor anchor, model::Rgba color, double w, double h);
+                           ChartAnchor anchor, ChartLabelInk ink, double w, double h);
 // Counts `labels` data labels as drawn cut by the chart's edge, or broken into lines to fit it.
 void chart_count_labels_cut(std::size_t labels);
 void chart_count_labels_wrapped(std::size_t labels);

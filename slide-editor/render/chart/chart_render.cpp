@@ -17,6 +17,7 @@
 #include "slide-editor/model/trendline_label.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_helpers.h"
+#include "slide-editor/render/chart/chart_label_color.h"
 #include "slide-editor/render/chart/chart_labels.h"
 #include "slide-editor/render/chart/chart_layout_sink.h"
 #include "slide-editor/render/chart/chart_paint.h"
@@ -921,6 +922,7 @@ class BarPass {
 
       const Rgba color = color_of(ser, index, c, b);
       chart_fill_rect(sc.canvas, sc.T, b.x0, b.y0, b.x1, b.y1, color);
+      cover.add_rect({b.x0, b.y0, b.x1, b.y1}, color);
       if (!waterfall && chart_render_value_at(ser, c)) chart_note_if_hidden(sc.colors, chart, index, color);
       if (chart_layout_sink() != nullptr && (waterfall || chart_render_value_at(ser, c))) report(index, c, b);
       if (waterfall && !f.horizontal && c + 1 < f.n) {
@@ -992,22 +994,22 @@ class BarPass {
       const double size = ser != nullptr ? chart_point_label_size(*ser, l.point, 0.9 * s) : 0.9 * s;
       // Where the label's own layout moves it from its place.
       const auto at = [&](Box room) { return ser ? chart_point_label_moved(*ser, l.point, room, sc.w, sc.h) : room; };
-      const std::optional<Rgba> stated = ser ? chart_point_label_color(sc.colors, chart, *ser, l.point) : std::nullopt;
+      const std::optional<Rgba> stated = ser ? chart_label_stated_color(sc.colors, chart, *ser, l.point) : std::nullopt;
       P place = stacked && !waterfall ? P::centre : P::outside_end;
       if (const auto said = ser ? chart_point_label_position(chart, *ser, l.point) : std::nullopt) {
         if (*said == P::outside_end || *said == P::inside_end || *said == P::centre || *said == P::inside_base)
           place = *said;
       }
       Rgba color = stated.value_or(sc.text);
-      if (!stated && chart.from_deck && place != P::outside_end) {
-        color = chart_label_color_on_fill(sc.colors, chart_blend_over(l.fill, chart_backdrop_color(sc.colors, chart)));
-      } else if (!stated && !chart.from_deck && place != P::outside_end) {
+      if (!stated && !chart.from_deck && place != P::outside_end) {
         const ChartTextSize m = chart_text_size(sc.colors, l.text, size, bold);
         if (m.width <= b.x1 - b.x0 && m.height <= b.y1 - b.y0) color = chart_text_color_on(l.fill, sc.text);
       }
-      // Drawn kept inside the chart frame where it would run past it.
+      // Drawn kept inside the chart frame where it would run past it; a deck's label that
+      // states no colour in one that reads over all it covers there.
       const auto put = [&](Box room, ChartAlign align, ChartAnchor anchor) {
-        chart_draw_data_label(sc.canvas, sc.colors, sc.T, l.text, room, size, bold, align, anchor, color, sc.w, sc.h);
+        chart_draw_data_label(sc.canvas, sc.colors, sc.T, l.text, room, size, bold, align, anchor,
+                              {color, !stated && chart.from_deck ? &cover : nullptr}, sc.w, sc.h);
       };
       // The bar's end and base along its value axis.
       const bool end_low = l.end_below_or_left;
@@ -1049,6 +1051,7 @@ class BarPass {
   double overlap = 0, gap = 0;
   std::vector<model::WaterfallStep> steps;
   std::vector<BarLabel> labels;
+  ChartCover cover{chart_under_marks_color(sc.colors, chart)};
 };
 
 void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks) {
@@ -1169,16 +1172,22 @@ void report_series_points(const ChartScene& sc, const SeriesPoints& p, const std
 
 // An area down to the axis, or on a stacked area down to the series below, so that none hides another.
 void fill_area_series(const ChartScene& sc, const AxisFrame& f, const Path& line, const SeriesPoints& p, bool stacked,
-                      Rgba color) {
+                      Rgba color, ChartCover& cover) {
   Path fill = line;
+  std::vector<Point> outline = p.pts;
+  const auto to = [&](Point q) {
+    fill.push_back(geom::PathSegment::line_to(q));
+    outline.push_back(q);
+  };
   if (stacked) {
-    for (auto it = p.floor.rbegin(); it != p.floor.rend(); ++it) fill.push_back(geom::PathSegment::line_to(*it));
+    for (auto it = p.floor.rbegin(); it != p.floor.rend(); ++it) to(*it);
   } else {
-    fill.push_back(geom::PathSegment::line_to({p.pts.back().x, f.base_position}));
-    fill.push_back(geom::PathSegment::line_to({p.pts.front().x, f.base_position}));
+    to({p.pts.back().x, f.base_position});
+    to({p.pts.front().x, f.base_position});
   }
   fill.push_back(geom::PathSegment::close());
   chart_fill_path(sc.canvas, sc.T, fill, chart_scale_alpha(color, 0.85));
+  cover.add_polygon(std::move(outline), chart_scale_alpha(color, 0.85));
 }
 
 // A point's own fill, which wins over the series colour.
@@ -1289,7 +1298,7 @@ struct AreaLabels {
 
 // An area's labels in the middle of its band at each point, between its top and the series
 // below it (or the axis): in the colour the deck states, else one that reads on the area.
-void render_area_point_labels(const ChartScene& sc, const AxisFrame& f, const AreaLabels& l) {
+void render_area_point_labels(const ChartScene& sc, const AxisFrame& f, const AreaLabels& l, const ChartCover& cover) {
   const auto& chart = sc.chart;
   if (l.index >= chart.series.size()) return;
   const model::ChartSeries& ser = chart.series[l.index];
@@ -1303,17 +1312,17 @@ void render_area_point_labels(const ChartScene& sc, const AxisFrame& f, const Ar
     if (label.empty()) continue;
     const double size = chart_point_label_size(ser, i, 0.9 * unit);
     const bool bold = chart_point_label_bold(chart, ser, i);
-    const std::optional<Rgba> stated = chart_point_label_color(sc.colors, chart, ser, i);
-    const Rgba color = stated               ? *stated
-                       : chart.from_deck ? chart_label_color_on_fill(sc.colors, under)
-                                         : chart_text_color_on(under, sc.text);
+    const std::optional<Rgba> stated = chart_label_stated_color(sc.colors, chart, ser, i);
     const Point& pt = p.pts[n];
     const double floor = n < p.floor.size() ? p.floor[n].y : f.base_position;
     const double mid = (pt.y + floor) / 2;
     const double half = 0.7 * unit;
+    const ChartLabelInk ink = stated           ? ChartLabelInk{*stated}
+                              : chart.from_deck ? ChartLabelInk{sc.text, &cover}
+                                                : ChartLabelInk{chart_text_color_on(under, sc.text)};
     chart_draw_data_label(sc.canvas, sc.colors, sc.T, label,
                           chart_point_label_moved(ser, i, {pt.x - 40, mid - half, pt.x + 40, mid + half}, sc.w, sc.h),
-                          size, bold, ChartAlign::centre, ChartAnchor::middle, color, sc.w, sc.h);
+                          size, bold, ChartAlign::centre, ChartAnchor::middle, ink, sc.w, sc.h);
   }
 }
 
@@ -1323,6 +1332,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
   std::vector<double> sums(f.n, 0.0);
   std::vector<AreaMarker> area_markers;
   std::vector<AreaLabels> area_labels;
+  ChartCover area_cover(chart_under_marks_color(sc.colors, chart));
   for (std::size_t index = 0; index < chart.series.size(); ++index) {
     const auto& ser = chart.series[index];
     const model::ChartKind k = combo ? ser.kind : chart.kind;
@@ -1353,7 +1363,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     std::vector<double> radii(m, 3.5);
     bool points_drawn = markers && symbol != "none";
     if (area) {
-      fill_area_series(sc, f, path, p, k == ck::kStackedArea, color);
+      fill_area_series(sc, f, path, p, k == ck::kStackedArea, color, area_cover);
       points_drawn = points_drawn || m > 1;
       if (markers) draw_series_markers(sc, symbol, p, [&](std::size_t) { return color; }, &area_markers);
       if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == ck::kBubble);
@@ -1377,7 +1387,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     if (chart_point_labels_shown(chart, ser)) render_series_point_labels(sc, f, ser, index, k, p, radii);
   }
   for (const AreaMarker& m : area_markers) chart_fill_path(sc.canvas, sc.T, m.path, m.color);
-  for (const AreaLabels& l : area_labels) render_area_point_labels(sc, f, l);
+  for (const AreaLabels& l : area_labels) render_area_point_labels(sc, f, l, area_cover);
 }
 
 // ---- Trendlines, error bars and the base line ----------------------------------------------
@@ -1793,6 +1803,17 @@ double render_chart_title_lines(RenderCanvas& canvas, const model::ColorContext&
   return extra;
 }
 
+namespace {
+
+Rgba chart_unstated_text_color(const model::ColorContext& colors) {
+  // The grey reads on the light backgrounds a dark text colour goes with; a colour map that
+  // makes the text colour light (a dark theme) is followed.
+  const Rgba tx1 = model::color_resolve(colors, model::Color::scheme(model::SchemeSlot::kTx1));
+  return chart_color_is_light(tx1) ? tx1 : kDefaultText;
+}
+
+}  // namespace
+
 double chart_base_text_size(const model::Chart& chart, double w, double h) {
   if (chart.axis_text_size) return *chart.axis_text_size;
   if (chart.category_label_fit == model::CategoryLabelFit::deck) return kUnstatedChartTextSize;
@@ -1801,7 +1822,7 @@ double chart_base_text_size(const model::Chart& chart, double w, double h) {
 
 void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                   const Affine& T, double w, double h, const BoxWhiskerInput* box_whisker) {
-  const Rgba text = chart.text_color ? model::color_resolve(colors, *chart.text_color) : kDefaultText;
+  const Rgba text = chart.text_color ? model::color_resolve(colors, *chart.text_color) : chart_unstated_text_color(colors);
   if (chart.chart_area_fill) fill_area(canvas, colors, *chart.chart_area_fill, T, 0, 0, w, h);
   const double s = chart_base_text_size(chart, w, h);
   const ChartScene sc{canvas, colors, chart, T, s, text, w, h};

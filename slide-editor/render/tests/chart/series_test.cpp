@@ -632,10 +632,10 @@ TEST(ChartPies, SectorsFromTwelveOClockClockwise) {
   for (const auto& h : holes) {
     auto chart = bare_chart(ck::kDoughnut, {{1, 2}});
     chart.hole_size = h.hole;
+    // The rings start at the hole's edge and nothing paints the hole: what lies under shows.
     const auto f = draw(chart, 220, 220).fills();
-    ASSERT_EQ(f.size(), 3u);
-    EXPECT_EQ(f[2].color, kChartWhite);
-    EXPECT_NEAR(f[2].path[0].p[0].x - c, h.radius, 1e-9) << h.hole;
+    ASSERT_EQ(f.size(), 2u);
+    EXPECT_NEAR(c - f[0].path[0].p[0].y, h.radius, 1e-9) << h.hole;
   }
   {
     auto chart = bare_chart(ck::kPie, {{1, 3}});

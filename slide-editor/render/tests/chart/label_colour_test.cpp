@@ -1,0 +1,444 @@
+// The colour of deck chart labels that state none, checked on pixels: every glyph of every
+// label stands out from what lies under that very pixel, over marks far larger and far smaller
+// than the label, fills from dark to light, every position a kind offers, on white and dark
+// slides; and charts on dark colour maps and transparent fills over a dark slide.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "base/num.h"
+#include "chart_support.h"
+#include "slide-editor/model/theme.h"
+#include "slide-editor/pptx/read/chart/chart_reader.h"
+#include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/chart/chart_layout.h"
+#include "slide-editor/render/chart/chart_paint.h"
+#include "slide-editor/render/state.h"
+
+namespace quarvelin::render {
+namespace label_colour {
+
+using namespace chart_testing;
+
+// ---- A chart part as office programs write it ----------------------------------------------
+
+struct Series {
+  std::vector<double> values;
+  std::string fill;  // an srgbClr value; empty: the palette
+  std::string alpha;  // the fill's alpha in 1/1000 %, empty for opaque
+  // Pies and doughnuts colour their slices by point: the fill is given to every other point
+  // (every point where `all_points`), the palette keeps the rest.
+  bool points = false, all_points = false;
+};
+
+struct Part {
+  std::string group = "barChart";
+  std::string head;  // barDir and grouping
+  std::vector<Series> series;
+  std::vector<std::string> categories;
+  std::string tail;  // gapWidth, overlap, holeSize
+  bool axes = true;
+  // The labels: none, or their flags, position and format; in a stated colour where given.
+  bool labels = true;
+  bool category = false;
+  std::string position;  // a dLblPos value, or empty
+  std::string format = "General";
+  std::string label_color;  // an srgbClr value, or empty
+  std::string chart_text_color;  // the chart's own text colour (chartSpace txPr), or empty
+  std::string chart_fill;        // the chart area's srgbClr, or empty for none
+};
+
+std::string solid_fill(const std::string& color, const std::string& alpha = {}) {
+  return "<a:solidFill><a:srgbClr val='" + color + "'>" + (alpha.empty() ? "" : "<a:alpha val='" + alpha + "'/>") +
+         "</a:srgbClr></a:solidFill>";
+}
+
+// A colour: an srgbClr value, that value and "/" and its alpha, or a scheme colour's name.
+std::string text_props(const std::string& color) {
+  const std::string fill = color.empty()       ? ""
+                           : color.size() == 6 ? solid_fill(color)
+                           : color[6] == '/'   ? solid_fill(color.substr(0, 6), color.substr(7))
+                                               : "<a:solidFill><a:schemeClr val='" + color + "'/></a:solidFill>";
+  return "<c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz='1000'>" + fill +
+         "</a:defRPr></a:pPr><a:endParaRPr lang='en-US'/></a:p></c:txPr>";
+}
+
+std::string cache(const std::vector<std::string>& texts, bool numbers) {
+  std::string out = numbers ? "<c:numCache><c:formatCode>General</c:formatCode>" : "<c:strCache>";
+  out += "<c:ptCount val='" + std::to_string(texts.size()) + "'/>";
+  for (std::size_t i = 0; i < texts.size(); ++i)
+    out += "<c:pt idx='" + std::to_string(i) + "'><c:v>" + texts[i] + "</c:v></c:pt>";
+  return out + (numbers ? "</c:numCache>" : "</c:strCache>");
+}
+
+std::string chart_part(const Part& p) {
+  const auto flag = [](const char* name, bool on) { return std::string("<c:") + name + " val='" + (on ? "1" : "0") + "'/>"; };
+  std::string xml =
+      "<?xml version='1.0' encoding='UTF-8' standalone='yes'?>"
+      "<c:chartSpace xmlns:c='http://schemas.openxmlformats.org/drawingml/2006/chart' "
+      "xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'><c:lang val='en-US'/>"
+      "<c:chart><c:autoTitleDeleted val='1'/><c:plotArea><c:layout/><c:" + p.group + ">" + p.head +
+      "<c:varyColors val='" + (p.group == "pieChart" || p.group == "doughnutChart" ? "1" : "0") + "'/>";
+  for (std::size_t j = 0; j < p.series.size(); ++j) {
+    const Series& s = p.series[j];
+    std::vector<std::string> values;
+    for (const double v : s.values) values.push_back(base::format_f64_shortest_fixed(v));
+    xml += "<c:ser><c:idx val='" + std::to_string(j) + "'/><c:order val='" + std::to_string(j) +
+           "'/><c:tx><c:strRef><c:f>Sheet1!$B$1</c:f>" + cache({"S" + std::to_string(j + 1)}, false) +
+           "</c:strRef></c:tx>";
+    if (!s.fill.empty() && !s.points) xml += "<c:spPr>" + solid_fill(s.fill, s.alpha) + "</c:spPr>";
+    for (std::size_t i = 0; s.points && !s.fill.empty() && i < s.values.size(); i += s.all_points ? 1 : 2) {
+      xml += "<c:dPt><c:idx val='" + std::to_string(i) + "'/><c:bubble3D val='0'/><c:spPr>" + solid_fill(s.fill, s.alpha) +
+             "</c:spPr></c:dPt>";
+    }
+    if (p.labels) {
+      xml += "<c:dLbls><c:numFmt formatCode='" + p.format + "' sourceLinked='0'/><c:spPr><a:noFill/></c:spPr>" +
+             text_props(p.label_color) + (p.position.empty() ? "" : "<c:dLblPos val='" + p.position + "'/>") +
+             flag("showLegendKey", false) + flag("showVal", true) + flag("showCatName", p.category) +
+             flag("showSerName", false) + flag("showPercent", false) + flag("showBubbleSize", false) + "</c:dLbls>";
+    }
+    xml += "<c:cat><c:strRef><c:f>Sheet1!$A$2</c:f>" + cache(p.categories, false) + "</c:strRef></c:cat>";
+    xml += "<c:val><c:numRef><c:f>Sheet1!$B$2</c:f>" + cache(values, true) + "</c:numRef></c:val></c:ser>";
+  }
+  xml += "<c:dLbls>" + flag("showVal", false) + "</c:dLbls>" + p.tail;
+  if (p.axes) xml += "<c:axId val='10'/><c:axId val='20'/>";
+  xml += "</c:" + p.group + ">";
+  if (p.axes) {
+    xml += "<c:catAx><c:axId val='10'/><c:scaling><c:orientation val='minMax'/></c:scaling><c:delete val='0'/>"
+           "<c:axPos val='b'/><c:crossAx val='20'/></c:catAx>"
+           "<c:valAx><c:axId val='20'/><c:scaling><c:orientation val='minMax'/></c:scaling><c:delete val='0'/>"
+           "<c:axPos val='l'/><c:numFmt formatCode='General' sourceLinked='1'/><c:crossAx val='10'/></c:valAx>";
+  }
+  xml += "</c:plotArea><c:plotVisOnly val='1'/></c:chart>";
+  if (!p.chart_fill.empty()) xml += "<c:spPr>" + solid_fill(p.chart_fill) + "</c:spPr>";
+  if (!p.chart_text_color.empty()) xml += text_props(p.chart_text_color);
+  return xml + "</c:chartSpace>";
+}
+
+model::Chart read(const Part& p) {
+  const std::string xml = chart_part(p);
+  auto chart = pptx::chart_read_part_bytes(std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()));
+  EXPECT_TRUE(chart) << xml;
+  return chart ? *chart : model::Chart{};
+}
+
+// ---- Drawing on a slide --------------------------------------------------------------------
+
+constexpr double kW = 300, kH = 200, kScale = 2;
+constexpr model::Rgba kNavy = model::rgba(0x10, 0x1C, 0x3C);
+constexpr model::Rgba kMagenta = model::rgba(0xFF, 0x00, 0xFF);
+
+// The slide under the chart while it is drawn, as the slide renderer leaves it.
+class SlideUnder {
+ public:
+  // `styled`: as a background taken from the theme's styles, its placeholder colour given.
+  explicit SlideUnder(std::optional<model::Rgba> color, bool styled = false) {
+    if (styled && color) {
+      render_state().background = BackgroundRecord{model::fill_solid(model::Color::scheme(model::SchemeSlot::kPhClr)),
+                                                   *color, theme_colors(), Affine{}};
+    } else if (color) {
+      render_state().background = BackgroundRecord{solid(*color), std::nullopt, theme_colors(), Affine{}};
+    }
+  }
+  ~SlideUnder() { render_state().background.reset(); }
+};
+
+struct Picture {
+  CanvasPixels pixels;
+  ChartLayout layout;
+  model::Rgba at(std::size_t x, std::size_t y) const {
+    const std::uint8_t* p = &pixels.rgba[(y * pixels.width + x) * 4];
+    return model::rgba(p[0], p[1], p[2]);
+  }
+  // Whether the pixel lies inside one colour rather than on the edge between two, where it is
+  // a blend of both.
+  bool flat(std::size_t x, std::size_t y) const;
+};
+
+bool same(model::Rgba a, model::Rgba b, int tolerance);
+
+bool Picture::flat(std::size_t x, std::size_t y) const {
+  for (std::size_t v = y > 0 ? y - 1 : 0; v <= y + 1 && v < pixels.height; ++v)
+    for (std::size_t u = x > 0 ? x - 1 : 0; u <= x + 1 && u < pixels.width; ++u)
+      if (!same(at(u, v), at(x, y), 6)) return false;
+  return true;
+}
+
+Picture draw_on(const model::Chart& chart, std::optional<model::Rgba> slide, bool styled = false) {
+  const model::ColorContext colors = theme_colors();
+  const SlideUnder under(slide, styled);
+  Picture out;
+  RenderCanvas canvas(static_cast<std::uint32_t>(kW * kScale), static_cast<std::uint32_t>(kH * kScale));
+  const model::Rgba back = slide.value_or(model::rgba(255, 255, 255));
+  canvas_set_solid_paint(canvas, paint_color_with_opacity(back, 1));
+  canvas_fill_rect(canvas, 0, 0, kW * kScale, kH * kScale);
+  render_chart_frame(canvas, colors, chart, Affine{kScale, 0, 0, kScale, 0, 0}, kW, kH, out.layout);
+  out.pixels = canvas.finish();
+  return out;
+}
+
+bool same(model::Rgba a, model::Rgba b, int tolerance) {
+  const auto off = [&](int x, int y) { return std::abs(x - y) <= tolerance; };
+  return off(model::rgba_red(a), model::rgba_red(b)) && off(model::rgba_green(a), model::rgba_green(b)) &&
+         off(model::rgba_blue(a), model::rgba_blue(b));
+}
+
+// A glyph pixel stands out where its colour and what lies under it differ by this much at least:
+// well above a colour drawn on itself (1:1), below any two colours one tells apart at a glance.
+constexpr double kStandsOut = 1.3;
+
+struct Tally {
+  std::size_t labels = 0, glyph_pixels = 0, lost_pixels = 0, labels_with_part_lost = 0;
+  std::vector<std::string> lost;  // which, for the failure message
+};
+
+// Draws the chart with its labels in their own colours, in pure magenta, and invisible;
+// the glyph pixels are those fully magenta in the second drawing, and each must stand out, in
+// the first, from the third at that pixel. Pixels on the edge between two colours of the third
+// (a blend of both) and where two labels overlap are left out: no colour stands out from all
+// of those.
+void check_labels_stand_out(const Part& part, std::optional<model::Rgba> slide, const std::string& name,
+                            Tally& tally) {
+  // Labels drawn fully transparent leave the chart as it is laid out with them (a pie makes
+  // room for labels past its arc) while drawing none of their glyphs.
+  Part stated = part, none = part;
+  stated.label_color = "FF00FF";
+  none.label_color = "FF00FF/0";
+  const Picture drawn = draw_on(read(part), slide), pure = draw_on(read(stated), slide),
+                bare = draw_on(read(none), slide);
+  const auto labels = pure.layout.all(ChartBoxKind::data_label);
+  for (const ChartLayoutBox* label : labels) {
+    const ChartRect& r = label->ink.x1 > label->ink.x0 ? label->ink : label->box;
+    std::size_t glyphs = 0, lost = 0;
+    const auto clampx = [&](double v) { return static_cast<std::size_t>(std::clamp(v, 0.0, kW * kScale)); };
+    const auto clampy = [&](double v) { return static_cast<std::size_t>(std::clamp(v, 0.0, kH * kScale)); };
+    for (std::size_t y = clampy(r.y0); y < clampy(r.y1 + 1) && y < pure.pixels.height; ++y) {
+      for (std::size_t x = clampx(r.x0); x < clampx(r.x1 + 1) && x < pure.pixels.width; ++x) {
+        if (!same(pure.at(x, y), kMagenta, 8) || same(bare.at(x, y), kMagenta, 8) || !bare.flat(x, y)) continue;
+        // Where two labels run into each other, one is drawn over the other whatever their colours.
+        if (std::count_if(labels.begin(), labels.end(), [&](const ChartLayoutBox* other) {
+              const ChartRect& o = other->ink.x1 > other->ink.x0 ? other->ink : other->box;
+              return x + 1 >= o.x0 && x <= o.x1 + 1 && y + 1 >= o.y0 && y <= o.y1 + 1;
+            }) > 1)
+          continue;
+        ++glyphs;
+        if (chart_contrast_ratio(drawn.at(x, y), bare.at(x, y)) < kStandsOut) ++lost;
+      }
+    }
+    ++tally.labels;
+    tally.glyph_pixels += glyphs;
+    tally.lost_pixels += lost;
+    if (lost > 0) {
+      ++tally.labels_with_part_lost;
+      tally.lost.push_back(name + " \"" + label->text + "\" " + std::to_string(lost) + "/" + std::to_string(glyphs));
+    }
+  }
+}
+
+// ---- The space -----------------------------------------------------------------------------
+
+std::vector<std::string> names(std::size_t n) {
+  static const char* const kNames[] = {"North", "South", "East", "West", "Upper", "Lower", "Inner", "Outer",
+                                       "Left", "Right", "Front", "Back"};
+  std::vector<std::string> out;
+  for (std::size_t i = 0; i < n; ++i) out.push_back(kNames[i % 12]);
+  return out;
+}
+
+// A kind, the marks it draws (far larger and far smaller than a label) and the positions it offers.
+struct Kind {
+  const char* name;
+  std::string group, head, tail;
+  bool axes;
+  std::vector<std::vector<double>> values;
+  std::vector<std::string> positions;
+};
+
+std::vector<Kind> kinds() {
+  const std::string clustered = "<c:gapWidth val='150'/>", stacked = "<c:gapWidth val='150'/><c:overlap val='100'/>";
+  const std::vector<std::string> bar_places = {"", "outEnd", "inEnd", "ctr", "inBase"};
+  const std::vector<std::string> stack_places = {"", "ctr", "inEnd", "inBase"};
+  return {
+      {"wide columns", "barChart", "<c:barDir val='col'/><c:grouping val='clustered'/>", clustered, true,
+       {{9, 0.25}}, bar_places},
+      {"narrow columns", "barChart", "<c:barDir val='col'/><c:grouping val='clustered'/>", clustered, true,
+       {{1234.5, 987.25, 15, 1100, 40, 1000, 1200, 5}}, bar_places},
+      {"short bars", "barChart", "<c:barDir val='bar'/><c:grouping val='clustered'/>", clustered, true,
+       {{10, 0.25, 0.2, 0.15, 6}}, bar_places},
+      {"tiny stacked segments", "barChart", "<c:barDir val='col'/><c:grouping val='stacked'/>", stacked, true,
+       {{8, 6, 7}, {0.2, 3, 0.1}}, stack_places},
+      {"tiny 100 % segments", "barChart", "<c:barDir val='bar'/><c:grouping val='percentStacked'/>", stacked, true,
+       {{9, 5}, {0.3, 5}}, stack_places},
+      {"stacked area ends", "areaChart", "<c:grouping val='stacked'/>", "", true, {{2, 5, 6}, {3, 1, 0.5}}, {""}},
+      {"thin slices", "pieChart", "", "<c:firstSliceAng val='0'/>", false, {{20, 1, 0.5, 15, 9}},
+       {"", "bestFit", "outEnd", "inEnd", "ctr"}},
+      {"doughnut rings", "doughnutChart", "", "<c:firstSliceAng val='0'/><c:holeSize val='50'/>", false,
+       {{6, 0.4, 3}}, {""}},
+  };
+}
+
+struct Labels {
+  const char* name;
+  bool category;
+  std::string format;
+};
+const Labels kLabels[] = {{"value", false, "General"}, {"value and category", true, "General"},
+                          {"long number format", false, "#,##0.00"}};
+const char* const kFills[] = {"", "1F3864", "808080", "DDEBF7"};  // the palette, dark, mid-grey, light
+
+TEST(DeckLabelColour, EveryGlyphOfEveryLabelStandsOutFromWhatLiesUnderIt) {
+  Tally tally;
+  for (const Kind& k : kinds()) {
+    for (const Labels& l : kLabels) {
+      for (std::size_t fi = 0; fi < std::size(kFills); ++fi) {
+        for (const std::string& position : k.positions) {
+          for (const std::optional<model::Rgba> slide : {std::optional<model::Rgba>(), std::optional(kNavy)}) {
+            Part p;
+            p.group = k.group, p.head = k.head, p.tail = k.tail, p.axes = k.axes;
+            for (const auto& v : k.values) p.series.push_back({v, kFills[fi], {}, !k.axes, false});
+            p.categories = names(k.values.front().size());
+            p.category = l.category, p.format = l.format, p.position = position;
+            const std::string name = std::string(k.name) + "/" + l.name + "/" + (fi ? kFills[fi] : "palette") + "/" +
+                                     (position.empty() ? "unsaid" : position) + (slide ? "/dark slide" : "");
+            check_labels_stand_out(p, slide, name, tally);
+          }
+        }
+      }
+    }
+  }
+  std::printf("labels %zu, glyph pixels %zu, pixels lost %zu, labels with a part lost %zu\n", tally.labels,
+              tally.glyph_pixels, tally.lost_pixels, tally.labels_with_part_lost);
+  EXPECT_GT(tally.labels, 1000u);
+  std::string lost;
+  for (std::size_t i = 0; i < std::min<std::size_t>(tally.lost.size(), 40); ++i) lost += tally.lost[i] + "\n";
+  EXPECT_EQ(tally.labels_with_part_lost, 0u) << lost;
+}
+
+
+// ---- Named cases ---------------------------------------------------------------------------
+
+model::Rgba scheme(const model::ColorContext& colors, model::SchemeSlot slot) {
+  return model::color_resolve(colors, model::Color::scheme(slot));
+}
+
+// The theme's colours under a dark colour map: the text colour mapped to the light one.
+model::ColorContext dark_map_colors() {
+  model::ColorContext colors = theme_colors();
+  colors.color_map.entries = {{"bg1", "dk1"}, {"tx1", "lt1"}, {"bg2", "dk2"}, {"tx2", "lt2"}};
+  return colors;
+}
+
+const ChartLayoutBox* first_label(const Picture& d) {
+  const auto labels = d.layout.all(ChartBoxKind::data_label);
+  return labels.empty() ? nullptr : labels.front();
+}
+
+// A colour the deck states holds at every level, the chart's own text colour too; a label its
+// frame moves over its bar is judged on the bar, not drawn in the colour it has beside it.
+TEST(DeckLabelColour, AStatedColourHoldsAndAMovedLabelIsJudgedWhereItLies) {
+  const auto colors = theme_colors();
+  const model::Rgba tx1 = scheme(colors, model::SchemeSlot::kTx1), bg1 = scheme(colors, model::SchemeSlot::kBg1);
+  Part dark_bars;
+  dark_bars.head = "<c:barDir val='col'/><c:grouping val='clustered'/>";
+  dark_bars.series = {{{9, 7}, "1F3864", {}, false, false}};
+  dark_bars.categories = names(2);
+  dark_bars.position = "inEnd";
+  // Horizontal bars as long as the plot, their labels past the frame's edge unless moved.
+  Part long_bars;
+  long_bars.head = "<c:barDir val='bar'/><c:grouping val='clustered'/>";
+  long_bars.series = {{{1234567.89, 1200000}, "1F3864", {}, false, false}};
+  long_bars.categories = names(2);
+  long_bars.position = "outEnd";
+  long_bars.format = "#,##0.00";
+  const struct Case {
+    const char* name;
+    Part part;
+    std::string chart_text, label;  // stated colours
+    model::Rgba want;
+  } cases[] = {
+      {"no colour stated, on a dark bar", dark_bars, "", "", bg1},
+      {"the chart's text colour stated", dark_bars, "tx1", "", tx1},
+      {"the chart's text colour and the labels' stated", dark_bars, "tx1", "C00000", model::rgba(0xC0, 0, 0)},
+      // Over the bar and the plot beside it: the text colour that reads over both, not the grey
+      // it has beside the bar.
+      {"moved inside the frame over its bar", long_bars, "", "", tx1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Part p = c.part;
+    p.chart_text_color = c.chart_text, p.label_color = c.label;
+    const Picture d = draw_on(read(p), std::nullopt);
+    const ChartLayoutBox* label = first_label(d);
+    ASSERT_NE(label, nullptr);
+    ASSERT_TRUE(label->color);
+    EXPECT_EQ(*label->color, c.want) << label->text;
+    EXPECT_LE(label->box.x1, kW * kScale + 0.5);
+  }
+}
+
+// What lies under an unfilled chart is the slide: a transparent slice is judged blended over
+// it, and a doughnut's hole shows it. A dark colour map's light text colour is the chart's
+// text colour where none is stated: titles, axes and labels beside their marks; a light map
+// keeps the grey.
+TEST(DeckLabelColour, AChartFollowsTheSlideUnderItAndItsColourMap) {
+  const model::Rgba white = model::rgba(255, 255, 255), grey = model::rgba(0x59, 0x59, 0x59);
+  for (const bool styled : {false, true}) {
+    SCOPED_TRACE(styled ? "a white slice at 20 % on a navy slide of the theme's styles"
+                        : "a white slice at 20 % on a navy slide");
+    Part p;
+    p.group = "pieChart", p.axes = false, p.tail = "<c:firstSliceAng val='0'/>";
+    p.series = {{{3, 2}, "FFFFFF", "20000", true, true}};
+    p.categories = names(2);
+    p.position = "ctr";
+    const Picture d = draw_on(read(p), kNavy, styled);
+    for (const auto* label : d.layout.all(ChartBoxKind::data_label)) EXPECT_EQ(label->color, white) << label->text;
+  }
+  {
+    SCOPED_TRACE("a doughnut's hole on a navy slide");
+    Part p;
+    p.group = "doughnutChart", p.axes = false, p.tail = "<c:firstSliceAng val='0'/><c:holeSize val='50'/>";
+    p.series = {{{3, 2}, "", {}, false, false}};
+    p.categories = names(2);
+    p.labels = false;
+    const Picture d = draw_on(read(p), kNavy);
+    const auto* plot = d.layout.find(ChartBoxKind::plot_area);
+    ASSERT_NE(plot, nullptr);
+    const auto cx = static_cast<std::size_t>((plot->box.x0 + plot->box.x1) / 2);
+    const auto cy = static_cast<std::size_t>((plot->box.y0 + plot->box.y1) / 2);
+    EXPECT_TRUE(same(d.at(cx, cy), kNavy, 2)) << std::hex << d.at(cx, cy);
+  }
+  const struct Map {
+    const char* name;
+    model::ColorContext colors;
+    std::string chart_fill;
+    model::Rgba want;
+  } maps[] = {{"dark colour map", dark_map_colors(), "000000", white}, {"light colour map", theme_colors(), "", grey}};
+  for (const Map& m : maps) {
+    SCOPED_TRACE(m.name);
+    Part p;
+    p.head = "<c:barDir val='col'/><c:grouping val='clustered'/>";
+    p.series = {{{9, 7}, "", {}, false, false}};
+    p.categories = names(2);
+    p.position = "outEnd";
+    p.chart_fill = m.chart_fill;
+    SlideUnder none(std::nullopt);
+    ChartLayout layout;
+    RenderCanvas canvas(static_cast<std::uint32_t>(kW), static_cast<std::uint32_t>(kH));
+    render_chart_frame(canvas, m.colors, read(p), Affine{}, kW, kH, layout);
+    std::size_t texts = 0;
+    for (const auto& b : layout.boxes) {
+      if (!b.color || b.text.empty()) continue;
+      ++texts;
+      EXPECT_EQ(*b.color, m.want) << b.text;
+    }
+    EXPECT_GE(texts, 4u);  // tick labels of both axes and the labels
+  }
+}
+
+}  // namespace label_colour
+}  // namespace quarvelin::render
