@@ -131,6 +131,27 @@ TEST_F(ChartHandlersRequests, OpFailuresAndTheToolGate) {
   EXPECT_EQ(post("/mcp/op", Json{{"window_label", kChart}, {"op", "bad"}}.dump()).body, "no such series");
 }
 
+// A plain-text failure that echoes a field of the request writes its control bytes escaped,
+// never raw: line breaks and tabs of the Hub's own words stay as they are.
+TEST_F(ChartHandlersRequests, PlainTextFailuresEchoNoControlBytes) {
+  const struct {
+    const char* route;
+    Json body;
+    int status;
+    std::string text;
+  } cases[] = {
+      {"/mcp/close", Json{{"window_label", std::string("a\0b", 3)}}, 404, "window not found: a\\x00b"},
+      {"/mcp/close", Json{{"window_label", "a\x1b[2Jb\x7f"}}, 404, "window not found: a\\x1B[2Jb\\x7F"},
+      {"/mcp/file/editor", Json{{"action", std::string("Op\0en\r\n", 7)}, {"file_path", "/p/a.docx"}}, 400,
+       "Unknown action Op\\x00en\\r\n."},
+  };
+  for (const auto& c : cases) {
+    const Answer a = post(c.route, c.body.dump());
+    EXPECT_EQ(a.status, c.status) << c.route << " " << c.body.dump();
+    EXPECT_EQ(a.body, c.text) << c.route << " " << c.body.dump();
+  }
+}
+
 TEST_F(ChartHandlersRequests, APagesRefusalIsAnsweredAsARefusalNotAsAFault) {
   auto files = std::make_shared<RecordingFiles>();
   chart_surfaces_set({nullptr, files, files});
