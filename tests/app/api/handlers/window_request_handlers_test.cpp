@@ -468,10 +468,15 @@ TEST_F(ChartHandlersRequests, CloseAndApply) {
   EXPECT_EQ(page->events_named("halvestrom:mcp-apply-chart").at(0).payload.at("chartPatch"), Json(nullptr));
   EXPECT_TRUE(log.contains("[mcp_http] route_apply start window_label=chart-apply keys=a,b"));
   EXPECT_TRUE(log.contains("[mcp_http] route_apply done applied=true"));
-  EXPECT_EQ(post("/mcp/apply", R"({"window_label":"chart-gone","chart_patch":5})").body,
-            R"({"applied":false,"ok":true,"status":"unsaved"})");
+  // A window that does not exist is named, and nothing is kept for it.
+  for (const char* body : {R"({"window_label":"chart-gone","chart_patch":5})",
+                           R"({"window_label":"chart-gone","chart_data":{"a":1}})"}) {
+    const Answer gone = post("/mcp/apply", body);
+    EXPECT_EQ(gone.status, 404) << body;
+    EXPECT_EQ(gone.body, "window not found: chart-gone") << body;
+  }
   EXPECT_TRUE(log.contains("keys=<non-object>"));
-  EXPECT_FALSE((**state()->mcp_ready.lock())["chart-gone"]);
+  EXPECT_FALSE(state()->mcp_ready.lock_ignoring_poison()->contains("chart-gone"));
   EXPECT_FALSE(state()->mcp_chart_data.lock_ignoring_poison()->contains("chart-gone"));
   const Answer neither = post("/mcp/apply", R"({"window_label":"chart-apply","chart_data":null,"chart_patch":null})");
   EXPECT_EQ(neither.status, 400);
