@@ -1,7 +1,7 @@
 // Fuzzes the adapter's message reader: any bytes, delivered in reads whose sizes the input
-// chooses, are read as messages until the end of input or a framing fault.
-// Checks: nothing crashes or hangs; every message is valid UTF-8; a line message is not blank;
-// a header body stays within the limit.
+// chooses, are read as messages until the end of input or a fatal framing fault.
+// Checks: nothing crashes or hangs; every message is valid UTF-8 or carries the parse error that
+// answers it; a line message is not blank; a header body stays within the limit.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -43,7 +43,9 @@ FUZZ_TARGET(mcp_read_message_fuzz) {
     auto message = pelnor::mcp::mcp_read_message(reader);
     if (!message || !*message) break;
     const auto& m = **message;
-    if (!base::is_valid_utf8(m.text)) std::abort();
+    if (m.framing_fault.empty() ? !base::is_valid_utf8(m.text) : !m.framing_fault.starts_with("Parse error: ")) {
+      std::abort();
+    }
     if (m.text.size() > pelnor::mcp::kMaxMessageBytes) std::abort();
     if (m.framing == pelnor::mcp::MessageFraming::line && m.text.find_first_not_of(" \t\r\n\f\v") == std::string::npos) {
       std::abort();

@@ -1,12 +1,16 @@
 // The replay binary: every fuzz target, built without a fuzz engine. Each file named on the command
 // line, and each file of each folder named there (sorted, recursively), is run once through the
-// target, as the engines' standalone drivers do. Options that start with '-' are the engine's and
-// are passed over. With no file at all the empty input runs once, so that a target without seeds
-// still runs.
+// target, as the engines' standalone drivers do. Of the engine's options (those that start with
+// '-') only -timeout=<seconds> is kept: an input that runs longer fails, as under the engine; the
+// others are passed over. With no file at all the empty input runs once, so that a target without
+// seeds still runs.
 //   fuzz_replay TARGET [-option...] FILE|FOLDER...
 //   fuzz_replay --list
-// Exit status 0 when every input ran; a target that finds a fault aborts, as under the engine.
+// Exit status 0 when every input ran; a target that finds a fault aborts, as under the engine, and
+// an input past the time-out gives exit status 1.
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +19,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -65,8 +70,17 @@ int main(int argc, char** argv) {
   const Target& target = found->second;
   if (target.init) target.init();
   std::vector<std::filesystem::path> inputs;
+  long unit_seconds = 0;  // no limit
   for (int i = 2; i < argc; ++i) {
     const std::string arg = argv[i];
+    if (arg.starts_with("-timeout=")) {
+      const std::string_view value = std::string_view(arg).substr(9);
+      const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), unit_seconds);
+      if (ec != std::errc() || end != value.data() + value.size() || unit_seconds < 0) {
+        std::fprintf(stderr, "replay: bad %s\n", arg.c_str());
+        return 2;
+      }
+    }
     if (arg.starts_with("-")) continue;
     std::error_code ec;
     if (std::filesystem::is_directory(arg, ec)) {
@@ -103,7 +117,13 @@ int main(int argc, char** argv) {
     // heap block, as under the engine.
     std::vector<uint8_t> input(bytes);
     std::fprintf(stderr, "replay: %s (%zu bytes)\n", path.c_str(), input.size());
+    const auto start = std::chrono::steady_clock::now();
     target.one_input(input.data(), input.size());
+    const auto took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (unit_seconds > 0 && took > static_cast<double>(unit_seconds)) {
+      std::fprintf(stderr, "replay: %s took %.2f s, past the time-out of %ld s\n", path.c_str(), took, unit_seconds);
+      return 1;
+    }
   }
   std::printf("replay: ran %zu inputs\n", inputs.size());
   return 0;

@@ -12,9 +12,6 @@ namespace {
 constexpr double kDeg = std::numbers::pi / 180.0;
 // A single curve never needs more pieces than a polyline can hold.
 constexpr int64_t kMaxCurvePieces = static_cast<int64_t>(kPolylineMaxPoints);
-// Points evaluated per guide, retained or not: bounds the work on degenerate
-// input whose flattened points keep collapsing onto each other.
-constexpr int64_t kMaxEvaluatedPoints = 20'000'000;
 
 bool finite(Point p) { return std::isfinite(p.x) && std::isfinite(p.y); }
 
@@ -62,27 +59,28 @@ int64_t pieces_for(double second_difference, double factor) {
   return std::min<int64_t>(base::saturating_cast<int64_t>(n), kMaxCurvePieces);
 }
 
-bool flatten_quad(PolylineSink& sink, Point p0, Point p1, Point p2) {
-  const double dd = std::hypot(p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y);
-  const int64_t n = pieces_for(dd, 0.25);
-  for (int64_t i = 1; i < n; ++i) {
-    const double t = static_cast<double>(i) / static_cast<double>(n);
-    if (!sink.add(lerp(lerp(p0, p1, t), lerp(p1, p2, t), t))) return false;
-  }
-  return sink.add(p2);
-}
+// One piece of a guide mapped into its rectangle: a point reached by a move or a line, or a
+// curve from the point before it, flattened into `pieces` chords.
+struct GuidePiece {
+  int degree = 0;  // 0 for a point, 2 for a quadratic, 3 for a cubic
+  Point p[4] = {};
+  int64_t pieces = 1;
+};
 
-bool flatten_cubic(PolylineSink& sink, Point p0, Point p1, Point p2, Point p3) {
-  const double dd = std::max(std::hypot(p0.x - 2 * p1.x + p2.x, p0.y - 2 * p1.y + p2.y),
-                             std::hypot(p1.x - 2 * p2.x + p3.x, p1.y - 2 * p2.y + p3.y));
-  const int64_t n = pieces_for(dd, 0.75);
-  for (int64_t i = 1; i < n; ++i) {
+bool flatten(PolylineSink& sink, const GuidePiece& g) {
+  const int64_t n = g.pieces;
+  for (int64_t i = 1; i < n && g.degree > 0; ++i) {
     const double t = static_cast<double>(i) / static_cast<double>(n);
-    const Point a = lerp(p0, p1, t), b = lerp(p1, p2, t), c = lerp(p2, p3, t);
-    const Point ab = lerp(a, b, t), bc = lerp(b, c, t);
-    if (!sink.add(lerp(ab, bc, t))) return false;
+    Point q;
+    if (g.degree == 2) {
+      q = lerp(lerp(g.p[0], g.p[1], t), lerp(g.p[1], g.p[2], t), t);
+    } else {
+      const Point a = lerp(g.p[0], g.p[1], t), b = lerp(g.p[1], g.p[2], t), c = lerp(g.p[2], g.p[3], t);
+      q = lerp(lerp(a, b, t), lerp(b, c, t), t);
+    }
+    if (!sink.add(q)) return false;
   }
-  return sink.add(p3);
+  return sink.add(g.p[g.degree]);
 }
 
 }  // namespace
@@ -99,64 +97,66 @@ MeasuredPolyline warp_path_measure(std::span<const WarpSegment> segments, double
   const double sx = x1 - x0, sy = y1 - y0;
   auto map = [&](Point p) { return Point{x0 + p.x * sx, y0 + p.y * sy}; };
 
-  PolylineSink sink(false, kMaxEvaluatedPoints);
+  // The pieces first, so that a guide whose curves would want more chords than it may hold
+  // shares its chords out over all of them rather than stopping part way along.
+  std::vector<GuidePiece> pieces;
   bool closed = false;
   bool has_current = false;
-  Point current{};         // unit coordinates, for the next arc's start
-  Point mapped_current{};  // the same point in the rectangle
+  Point current{};  // unit coordinates, for the next arc's start
   std::vector<PathSegment> arc_cubics;
-
-  auto move_or_line = [&](Point unit) {
+  auto to_point = [&](Point unit) {
     current = unit;
-    mapped_current = map(unit);
     has_current = true;
-    return sink.add(mapped_current);
+    pieces.push_back({0, {map(unit)}, 1});
+  };
+  auto curve = [&](int degree, Point c1, Point c2, Point end) {
+    GuidePiece g{degree, {map(current), map(c1), map(c2), map(end)}, 1};
+    if (degree == 2) {
+      g.pieces = pieces_for(std::hypot(g.p[0].x - 2 * g.p[1].x + g.p[2].x, g.p[0].y - 2 * g.p[1].y + g.p[2].y), 0.25);
+    } else {
+      g.pieces = pieces_for(std::max(std::hypot(g.p[0].x - 2 * g.p[1].x + g.p[2].x, g.p[0].y - 2 * g.p[1].y + g.p[2].y),
+                                     std::hypot(g.p[1].x - 2 * g.p[2].x + g.p[3].x, g.p[1].y - 2 * g.p[2].y + g.p[3].y)),
+                            0.75);
+    }
+    pieces.push_back(g);
+    current = end;
   };
 
   for (const WarpSegment& s : segments) {
-    bool more = true;
     switch (s.kind) {
       case WarpSegmentKind::move:
-      case WarpSegmentKind::line: more = move_or_line({s.v[0], s.v[1]}); break;
-      case WarpSegmentKind::quadratic: {
-        if (!has_current) break;
-        const Point end{s.v[2], s.v[3]};
-        const Point m1 = map({s.v[0], s.v[1]}), m2 = map(end);
-        more = flatten_quad(sink, mapped_current, m1, m2);
-        current = end;
-        mapped_current = m2;
+      case WarpSegmentKind::line: to_point({s.v[0], s.v[1]}); break;
+      case WarpSegmentKind::quadratic:
+        if (has_current) curve(2, {s.v[0], s.v[1]}, {s.v[2], s.v[3]}, {s.v[2], s.v[3]});
         break;
-      }
-      case WarpSegmentKind::cubic: {
-        if (!has_current) break;
-        const Point end{s.v[4], s.v[5]};
-        const Point m1 = map({s.v[0], s.v[1]}), m2 = map({s.v[2], s.v[3]}), m3 = map(end);
-        more = flatten_cubic(sink, mapped_current, m1, m2, m3);
-        current = end;
-        mapped_current = m3;
+      case WarpSegmentKind::cubic:
+        if (has_current) curve(3, {s.v[0], s.v[1]}, {s.v[2], s.v[3]}, {s.v[4], s.v[5]});
         break;
-      }
       case WarpSegmentKind::arc: {
         const Point centre{s.v[0], s.v[1]};
         const double rx = s.v[2], ry = s.v[3], start = s.v[4], sweep = s.v[5];
         closed = std::fabs(sweep) >= 359.999;
-        more = move_or_line({centre.x + rx * std::cos(start * kDeg), centre.y + ry * std::sin(start * kDeg)});
-        if (!more) break;
+        to_point({centre.x + rx * std::cos(start * kDeg), centre.y + ry * std::sin(start * kDeg)});
         arc_cubics.clear();
         path_arc_append(arc_cubics, centre, base::nan_max(rx, 0.0), base::nan_max(ry, 0.0), start * kDeg,
                         sweep * kDeg, kWarpArcTolerance);
-        for (const PathSegment& c : arc_cubics) {
-          const Point m3 = map(c.p[2]);
-          more = flatten_cubic(sink, mapped_current, map(c.p[0]), map(c.p[1]), m3);
-          current = c.p[2];
-          mapped_current = m3;
-          if (!more) break;
-        }
+        for (const PathSegment& c : arc_cubics) curve(3, c.p[0], c.p[1], c.p[2]);
         break;
       }
     }
-    if (!more) break;
   }
+
+  int64_t wanted = 0;
+  for (const GuidePiece& g : pieces) wanted += g.pieces;
+  const auto budget = static_cast<int64_t>(kWarpGuideMaxPoints) - 1;
+  if (wanted > budget) {
+    const double share = static_cast<double>(budget) / static_cast<double>(wanted);
+    for (GuidePiece& g : pieces)
+      g.pieces = std::max<int64_t>(1, base::saturating_cast<int64_t>(std::floor(static_cast<double>(g.pieces) * share)));
+  }
+  PolylineSink sink(false);
+  for (const GuidePiece& g : pieces)
+    if (!flatten(sink, g)) break;
   return sink.take(closed);
 }
 

@@ -42,6 +42,9 @@ struct MeasuredPolyline {
 };
 
 inline constexpr std::size_t kPolylineMaxPoints = 100'001;
+// Points of one warp guide. A guide on any frame a slide can show needs a few hundred; past
+// this the chords of a frame too large to draw grow longer, so the work stays bounded.
+inline constexpr std::size_t kWarpGuideMaxPoints = 4097;
 inline constexpr double kPolylineMinStep = 1e-9;
 inline constexpr double kFlattenTolerance = 0.02;
 inline constexpr double kWarpArcTolerance = 1e-5;
@@ -52,8 +55,9 @@ struct PointOnPath {
 };
 
 MeasuredPolyline polyline_measure(std::vector<Point> points, bool closed);
-// The guide mapped into the rectangle (x0, y0)-(x1, y1), flattened and measured;
-// sub-paths are joined into one chain. Closed when the last arc turns fully.
+// The guide mapped into the rectangle (x0, y0)-(x1, y1), flattened and measured
+// in at most kWarpGuideMaxPoints points; sub-paths are joined into one chain.
+// Closed when the last arc turns fully.
 MeasuredPolyline warp_path_measure(std::span<const WarpSegment> segments, double x0, double y0, double x1,
                                    double y1);
 double polyline_total_length(const MeasuredPolyline& polyline);

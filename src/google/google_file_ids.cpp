@@ -22,6 +22,14 @@ struct FileKind {
   std::string_view other_text;  // how the message names the kind
 };
 
+// The Hub's references to things other than a Google file: a text that begins with one is never
+// a bare id, however long.
+constexpr std::string_view kOtherReferences[] = {"pptx-file:", "pptx:", "ce:", "gslides:", "gdocs:"};
+
+bool names_another_reference(std::string_view text) {
+  return std::ranges::any_of(kOtherReferences, [text](std::string_view prefix) { return text.starts_with(prefix); });
+}
+
 constexpr FileKind kSlides{"gslides:", "/presentation/", "presentation", "a Google Slides presentation"};
 constexpr FileKind kDocs{"gdocs:", "/document/", "document", "a Google Doc"};
 
@@ -42,7 +50,10 @@ base::Result<std::string> file_id(std::string_view given, const FileKind& kind) 
       if (id.size() >= 10) return std::string(id);
     }
   }
-  if (text.find('/') == std::string_view::npos && text.size() >= 20 && all_id_chars(text)) return std::string(text);
+  if (text.find('/') == std::string_view::npos && text.size() >= 20 && all_id_chars(text) &&
+      !names_another_reference(text)) {
+    return std::string(text);
+  }
   return base::fail(quoted + " is not " + std::string(kind.other_text) + ": pass its URL (" +
                     std::string(kGoogleEditorOrigin) + std::string(kind.path_word) + "d/\u2026) or a " +
                     std::string(kind.prefix) + " ref.");

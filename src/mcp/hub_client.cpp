@@ -527,9 +527,10 @@ base::Task<base::Result<Json>> hub_post_write(HubClient& hub, std::uint16_t port
 
 namespace {
 
-// The text of a refusal: one the Hub typed as one (kRefusalStatus with {"refused": text}), or a
-// request it turned down as it stands (400: the "error" of a JSON object, else the body as it
-// came); nothing for any other reply, whose text keeps its status.
+// The text of a refusal: one the Hub typed as one ({"refused": text}, mostly with kRefusalStatus,
+// with 404 for a thing the request names that the Hub does not know), or a request it turned
+// down as it stands (400: the "error" of a JSON object, else the body as it came); nothing for
+// any other reply, whose text keeps its status.
 std::optional<std::string> refusal_of(const app::HttpResponse& reply) {
   if (reply.status == 400) {
     const std::string body = base::utf8_lossy(reply.body);
@@ -539,7 +540,7 @@ std::optional<std::string> refusal_of(const app::HttpResponse& reply) {
     if (base::trim(body).empty()) return "the Hub turned this request down without a reason";
     return std::string(base::trim(body));
   }
-  if (reply.status != kRefusalStatus) return std::nullopt;
+  if (reply.status != kRefusalStatus && reply.status != 404) return std::nullopt;
   auto parsed = base::json::parse(reply.body);
   if (!parsed || !parsed->is_object()) return std::nullopt;
   return base::json::string_member(*parsed, kRefusalMember);

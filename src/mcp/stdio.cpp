@@ -19,11 +19,12 @@ namespace {
 using base::json::Json;
 
 constexpr std::int64_t kOversizeMessageCode = -32600;  // JSON-RPC's "Invalid Request"
+constexpr std::int64_t kParseErrorCode = -32700;
 // Reading ahead stops while this many messages, or kMaxMessageBytes of them, wait their turn.
 constexpr std::size_t kReadAheadMessages = 32;
 
 // One thing the reader found: a message (parsed on the blocking pool, unless it was passed over
-// as oversize), the end of input, or the fatal reading error.
+// as oversize or read with a framing fault), the end of input, or the fatal reading error.
 struct Incoming {
   base::Result<std::optional<IncomingMessage>> read;
   std::optional<std::expected<Json, Json>> parsed;
@@ -123,7 +124,9 @@ base::Task<void> read_ahead(base::Runtime& runtime, std::shared_ptr<ServeState> 
     try {
       in = co_await runtime.run_blocking([&reader] {
         Incoming got{mcp_read_message(reader), std::nullopt};
-        if (got.is_message() && !(*got.read)->oversize) got.parsed = mcp_parse_message((*got.read)->text);
+        if (got.is_message() && !(*got.read)->oversize && (*got.read)->framing_fault.empty()) {
+          got.parsed = mcp_parse_message((*got.read)->text);
+        }
         return got;
       });
     } catch (const std::exception& e) {
@@ -232,6 +235,8 @@ base::Task<base::Status> serve_queue(base::Runtime& runtime, const std::shared_p
       reply = jsonrpc_error_reply(nullptr, kOversizeMessageCode,
                                   "Invalid Request: the message is larger than " + std::to_string(kMaxMessageBytes) +
                                       " bytes");
+    } else if (!(*in.read)->framing_fault.empty()) {
+      reply = jsonrpc_error_reply(nullptr, kParseErrorCode, (*in.read)->framing_fault);
     } else if (!*in.parsed) {
       reply = std::move(in.parsed->error());
     } else {

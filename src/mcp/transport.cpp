@@ -68,6 +68,58 @@ base::Result<std::optional<std::string>> read_line(BufferedReader& reader, bool*
   }
 }
 
+// Where an object or array ends, fed byte by byte: strings and their escapes are passed over,
+// nothing else of the JSON is checked.
+class JsonExtent {
+ public:
+  // False once the text is seen not to start with '{' or '['.
+  bool trackable() const { return trackable_; }
+  bool closed() const { return closed_; }
+  // Feeds one byte; true when it closes the outermost object or array.
+  bool feed(char c) {
+    if (!trackable_ || closed_) return false;
+    if (in_string_) {
+      if (escape_) {
+        escape_ = false;
+      } else if (c == '\\') {
+        escape_ = true;
+      } else if (c == '"') {
+        in_string_ = false;
+      }
+      return false;
+    }
+    if (depth_ == 0) {
+      if (is_separator(c)) return false;
+      if (c != '{' && c != '[') {
+        trackable_ = false;
+        return false;
+      }
+    }
+    if (c == '"') {
+      in_string_ = true;
+    } else if (c == '{' || c == '[') {
+      ++depth_;
+    } else if ((c == '}' || c == ']') && --depth_ == 0) {
+      closed_ = true;
+    }
+    return closed_;
+  }
+
+ private:
+  std::size_t depth_ = 0;
+  bool in_string_ = false, escape_ = false, trackable_ = true, closed_ = false;
+};
+
+std::string not_utf8_fault(std::string_view text) {
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const base::DecodedScalar d = base::decode_utf8_at(text, at);
+    if (!d.valid) break;
+    at += d.length;
+  }
+  return "Parse error: invalid UTF-8 at offset " + std::to_string(at);
+}
+
 // The value of a Content-Length header: an unsigned decimal, optionally with "+".
 base::Result<std::uint64_t> parse_content_length(std::string_view value) {
   value = base::trim(value);
@@ -85,14 +137,20 @@ base::Result<std::uint64_t> parse_content_length(std::string_view value) {
 
 base::Result<std::optional<IncomingMessage>> read_header_message(BufferedReader& reader) {
   std::optional<std::uint64_t> length;
+  std::string fault;
   for (;;) {
     auto line = read_line(reader);
     if (!line) return base::fail("stdin header read error: " + line.error());
     if (!*line) return base::fail("stdin closed while reading Content-Length headers");
-    if (!base::is_valid_utf8(**line)) return base::fail("stdin header read error: stream did not contain valid UTF-8");
     std::string_view text = **line;
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
     if (text.empty()) break;
+    // A header line that is not UTF-8 spoils its message, not the framing: the block and its
+    // body are read as announced and answered with a parse error.
+    if (!base::is_valid_utf8(text)) {
+      if (fault.empty()) fault = "Parse error: a header line is not valid UTF-8";
+      continue;
+    }
     const std::size_t colon = text.find(':');
     if (colon == std::string_view::npos) continue;
     if (!base::equals_ignore_ascii_case(text.substr(0, colon), kHeaderName)) continue;
@@ -113,23 +171,56 @@ base::Result<std::optional<IncomingMessage>> read_header_message(BufferedReader&
       reader.consume(take);
       left -= take;
     }
-    return IncomingMessage{std::string(), MessageFraming::header, true};
+    return IncomingMessage{std::string(), MessageFraming::header, true, std::move(fault)};
   }
+  const auto announced = static_cast<std::size_t>(*length);
   std::string body;
-  body.reserve(static_cast<std::size_t>(*length));
-  while (body.size() < *length) {
+  body.reserve(announced);
+  JsonExtent extent;
+  while (body.size() < announced) {
     if (reader.buffered() == 0) {
       auto more = reader.fill();
       if (!more) return base::fail("stdin body read error: " + more.error());
       if (!*more) return base::fail("stdin body read error: failed to fill whole buffer");
     }
     std::string_view chunk = reader.peek();
-    const std::size_t take = std::min<std::size_t>(chunk.size(), static_cast<std::size_t>(*length) - body.size());
+    std::size_t take = std::min<std::size_t>(chunk.size(), announced - body.size());
+    for (std::size_t i = 0; i < take; ++i) {
+      // Past the end of the JSON text only blanks may fill the announced length: anything else
+      // is the next message, which the length ran into.
+      if (extent.closed() && !is_separator(chunk[i])) {
+        take = i;
+        break;
+      }
+      extent.feed(chunk[i]);
+    }
     body.append(chunk.substr(0, take));
     reader.consume(take);
+    if (body.size() < announced && reader.buffered() > 0) {
+      if (fault.empty()) {
+        fault = "Parse error: the Content-Length (" + std::to_string(announced) +
+                ") runs past the message, whose JSON text ends at byte " + std::to_string(body.size());
+      }
+      return IncomingMessage{std::move(body), MessageFraming::header, false, std::move(fault)};
+    }
   }
-  if (!base::is_valid_utf8(body)) return base::fail("stdin body utf-8 error: stream did not contain valid UTF-8");
-  return IncomingMessage{std::move(body), MessageFraming::header};
+  if (extent.trackable() && !extent.closed()) {
+    // A length that ends inside the JSON text: the rest of the text, when it has already
+    // arrived, belongs to this message and not to the next one. Only buffered bytes are looked
+    // at, so that a body that is merely broken is answered at once.
+    const std::string_view rest = reader.peek();
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      if (!extent.feed(rest[i])) continue;
+      reader.consume(i + 1);
+      if (fault.empty()) {
+        fault = "Parse error: the Content-Length (" + std::to_string(announced) +
+                ") ends inside the message, whose JSON text runs to byte " + std::to_string(announced + i + 1);
+      }
+      break;
+    }
+  }
+  if (fault.empty() && !base::is_valid_utf8(body)) fault = not_utf8_fault(body);
+  return IncomingMessage{std::move(body), MessageFraming::header, false, std::move(fault)};
 }
 
 base::Result<std::optional<IncomingMessage>> read_line_message(BufferedReader& reader) {
@@ -137,11 +228,14 @@ base::Result<std::optional<IncomingMessage>> read_line_message(BufferedReader& r
     bool oversize = false;
     auto line = read_line(reader, &oversize);
     if (!line) return base::fail("stdin read error: " + line.error());
-    if (oversize) return IncomingMessage{std::string(), MessageFraming::line, true};
+    if (oversize) return IncomingMessage{std::string(), MessageFraming::line, true, {}};
     if (!*line) return std::nullopt;
-    if (!base::is_valid_utf8(**line)) return base::fail("stdin read error: stream did not contain valid UTF-8");
+    if (!base::is_valid_utf8(**line)) {
+      std::string fault = not_utf8_fault(**line);
+      return IncomingMessage{std::move(**line), MessageFraming::line, false, std::move(fault)};
+    }
     if (is_blank_line(**line)) continue;
-    return IncomingMessage{std::move(**line), MessageFraming::line};
+    return IncomingMessage{std::move(**line), MessageFraming::line, false, {}};
   }
 }
 

@@ -24,6 +24,9 @@ struct IncomingMessage {
   // A line or body larger than kMaxMessageBytes: passed over unread (the text is empty), to be
   // answered with an error while reading goes on.
   bool oversize = false;
+  // A message whose bytes were read but cannot be taken as sent (not UTF-8, or a Content-Length
+  // that does not match its body): the parse error to answer instead, while reading goes on.
+  std::string framing_fault;
 };
 
 // The largest body or line accepted: a larger one is passed over before anything is allocated.
@@ -98,8 +101,12 @@ class BufferedReader {
   std::size_t end_ = 0;
 };
 
-// One message (perhaps one passed over as oversize), or nothing at the end of input between
-// messages, or the fatal error text.
+// One message (perhaps one passed over as oversize or read with a framing fault), or nothing at
+// the end of input between messages, or the fatal error text. Faults after which the next
+// message can still be found are answered and reading goes on: a line or body that is not UTF-8,
+// a header line that is not, and a Content-Length that ends inside the body's JSON text (when
+// the rest of it is already buffered) or runs past it into the next message. A Content-Length
+// past the body whose next message has not come yet cannot be told from a body still arriving.
 base::Result<std::optional<IncomingMessage>> mcp_read_message(BufferedReader& reader);
 
 // The reply text in its framing: "Content-Length: <n>\r\n\r\n<body>" or "<body>\n".

@@ -83,6 +83,22 @@ TEST_F(ToolResultsPictures, LineForms) {
   }
 }
 
+// A thumbnail named but gone by the time the answer is made (a write of the deck retired its
+// revision meanwhile) is said, not left out without a word.
+TEST_F(ToolResultsPictures, AThumbnailGoneMeanwhileIsSaid) {
+  const std::string a = file("a.png", kPng + "A");
+  const std::string gone = (dir_.path() / "gone.png").string();
+  const std::string text = "thumbnail_png: " + gone + "\nslide 1 (id 256)\n  thumbnail_png: " + gone +
+                           "\nslide 2 (id 257)\n  thumbnail_png: " + a + "\n";
+  const Json result = mcp_result_with_thumbnails(text, std::vector<std::string>{a, gone});
+  const Json& content = result["content"];
+  ASSERT_EQ(content.size(), 4u) << base::json::write(content);
+  EXPECT_EQ(content[1]["text"], "thumbnail " + a + ":");
+  EXPECT_EQ(content[3]["text"],
+            "thumbnail " + gone + ": not attached, the deck changed meanwhile; call again\n"
+            "thumbnail of slide 1: not attached, the deck changed meanwhile; call again");
+}
+
 // Only files a tool body took from structured reply members are attached, only real PNGs, at
 // most sixteen.
 TEST_F(ToolResultsPictures, OnlyListedPngFilesAreAttached) {

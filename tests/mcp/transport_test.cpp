@@ -85,9 +85,6 @@ TEST_F(McpTransport, FramingFaultsEndTheSession) {
        "stdin closed while reading Content-Length headers", kPong + "\n"},
       {"end inside the body", header("Content-Length: 40", kPing.substr(0, 20)),
        "stdin body read error: failed to fill whole buffer", ""},
-      {"body not UTF-8", header("Content-Length: 2", "\xff\xfe"),
-       "stdin body utf-8 error: stream did not contain valid UTF-8", ""},
-      {"line not UTF-8", "\"\xc3\x28\"\n", "stdin read error: stream did not contain valid UTF-8", ""},
   };
   for (const auto& c : cases) {
     auto served = serve(rt_, {c.input});
@@ -95,6 +92,55 @@ TEST_F(McpTransport, FramingFaultsEndTheSession) {
     EXPECT_EQ(served.status.error(), c.error) << c.what;
     EXPECT_EQ(served.out, c.output) << c.what;
   }
+}
+
+// A message that cannot be taken as sent is answered with a parse error, and the next one is
+// read where it starts.
+TEST_F(McpTransport, BadFramingIsAParseErrorAndReadingGoesOn) {
+  const auto refusal = [](std::string_view message) {
+    return R"({"error":{"code":-32700,"message":")" + std::string(message) + R"("},"id":null,"jsonrpc":"2.0"})";
+  };
+  const auto framed = [](const std::string& body) {
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  const std::string framed_pong = framed(kPong);
+  struct Case {
+    const char* what;
+    std::vector<std::string> input;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"line not UTF-8", {"\"ab\xc3\x28\"\n" + kPing + "\n"},
+       refusal("Parse error: invalid UTF-8 at offset 3") + "\n" + kPong + "\n"},
+      {"body not UTF-8", {header("Content-Length: 2", "\xff\xfe") + header("Content-Length: 40", kPing)},
+       framed(refusal("Parse error: invalid UTF-8 at offset 0")) + framed_pong},
+      {"header line not UTF-8", {"Content-Length: 40\r\nX-Note: \xff\r\n\r\n" + kPing + kPing + "\n"},
+       framed(refusal("Parse error: a header line is not valid UTF-8")) + kPong + "\n"},
+      {"length ends inside the body", {header("Content-Length: 10", kPing) + kPing + "\n"},
+       framed(refusal("Parse error: the Content-Length (10) ends inside the message, whose JSON text runs to byte 40")) +
+           kPong + "\n"},
+      {"length runs into a header message",
+       {header("Content-Length: 60", kPing) + header("Content-Length: 40", kPing)},
+       framed(refusal("Parse error: the Content-Length (60) runs past the message, whose JSON text ends at byte 40")) +
+           framed_pong},
+      {"length runs into a line message, in later reads", {header("Content-Length: 45", kPing), "\n ", kPing + "\n"},
+       framed(refusal("Parse error: the Content-Length (45) runs past the message, whose JSON text ends at byte 42")) +
+           kPong + "\n"},
+      {"blanks filling the length are the body's", {header("Content-Length: 43", kPing + " \r\n") + kPing + "\n"},
+       framed_pong + kPong + "\n"},
+      {"braces and quotes inside strings", {header("Content-Length: 5", R"({"jsonrpc":"2.0","id":1,"method":"ping","x":"}\"{"})") + kPing + "\n"},
+       framed(refusal("Parse error: the Content-Length (5) ends inside the message, whose JSON text runs to byte 51")) +
+           kPong + "\n"},
+  };
+  for (const auto& c : cases) {
+    auto served = serve(rt_, c.input);
+    EXPECT_TRUE(served.status.has_value()) << c.what << ": " << served.status.error();
+    EXPECT_EQ(served.out, c.output) << c.what;
+  }
+  // A body that is merely cut short, with nothing of it buffered after, is answered at once.
+  auto broken = serve(rt_, {header("Content-Length: 10", kPing.substr(0, 10))});
+  ASSERT_TRUE(broken.status.has_value()) << broken.status.error();
+  EXPECT_EQ(broken.out, framed(refusal("Parse error: EOF while parsing an object at offset 10")));
 }
 
 TEST_F(McpTransport, AMessageOverTheLimitIsAnsweredAndReadingGoesOn) {

@@ -177,12 +177,20 @@ TEST(WarpPathMeasure, ArcsCloseOnAFullTurnAndTheLastArcDecides) {
   expect_at(circle, polyline_total_length(circle) / 4, {50, 0}, {1, 0}, 0.05);
 }
 
-TEST(WarpPathMeasure, HugeBlocksStopAtTheCap) {
+TEST(WarpPathMeasure, HugeBlocksShareTheCapOverTheWholePath) {
   using S = WarpSegment;
+  // The largest slide's frame stays well inside the cap; a frame too large to draw fills it
+  // with longer chords, and still goes the whole way round.
+  const auto slide = warp_path_measure(std::vector<S>{S::arc(0.5, 0.5, 0.5, 0.5, 0, 360)}, 0, 0, 4032, 4032);
+  EXPECT_LT(slide.points.size(), kWarpGuideMaxPoints / 4);
   const auto p = warp_path_measure(std::vector<S>{S::arc(0.5, 0.5, 0.5, 0.5, 0, 360)}, 0, 0, 1e14, 1e14);
-  EXPECT_EQ(p.points.size(), kPolylineMaxPoints);
+  EXPECT_LE(p.points.size(), kWarpGuideMaxPoints);
+  EXPECT_GT(p.points.size(), kWarpGuideMaxPoints / 2);
   EXPECT_TRUE(p.closed);
   for (const Point q : p.points) ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
+  EXPECT_NEAR(p.points.back().x, p.points.front().x, 1);
+  EXPECT_NEAR(p.points.back().y, p.points.front().y, 1);
+  EXPECT_NEAR(polyline_total_length(p), 1e14 * std::numbers::pi, 1e14 * 1e-4);
 }
 
 }  // namespace

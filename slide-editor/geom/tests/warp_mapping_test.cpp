@@ -149,22 +149,24 @@ TEST(TextWarpApply, BandLinesStretchBetweenTheGuides) {
 }
 
 TEST(TextWarpApply, OffsetsStayWithinTheirCountAndPointBudget) {
-  // A huge circle flattens to the full 100,001 points: the 40th offset would pass
-  // the point budget, so that line sits on the path itself like the last one.
+  // A huge circle fills its guide's points: the offset that would pass the point budget, and
+  // every later one, sits on the path itself like the last line.
   const std::vector<double> adjust;
   const auto circle = text_warp_prepare("textCircle", adjust, 0, 0, 1e14, 1e14);
   ASSERT_TRUE(circle);
-  ASSERT_EQ(std::get<MeasuredSingleGuide>(circle->guides[0]).path.points.size(), kPolylineMaxPoints);
+  const std::size_t per_line = std::get<MeasuredSingleGuide>(circle->guides[0]).path.points.size();
+  ASSERT_GT(per_line, kWarpGuideMaxPoints / 2);
+  const std::size_t fit = kMaxWarpOffsetPoints / per_line;
   std::vector<LineBox> lines;
-  for (int i = 0; i < 41; ++i) lines.push_back(inked(0, i * 1e9, 1e9, i * 1e9 + 5e8, i * 1e9 + 5e8));
+  for (std::size_t i = 0; i < fit + 3; ++i) lines.push_back(inked(0, i * 1e9, 1e9, i * 1e9 + 5e8, i * 1e9 + 5e8));
   const auto mapping = text_warp_apply(*circle, lines, {0, 0, 1e14, 1e14});
-  EXPECT_EQ(mapping.offsets.size(), 39u);
+  EXPECT_EQ(mapping.offsets.size(), fit);
   std::size_t points = 0;
   for (const auto& o : mapping.offsets) points += o.points.size();
   EXPECT_LE(points, kMaxWarpOffsetPoints);
-  EXPECT_TRUE(std::get<OnPathPlacement>(mapping.placements[38]).uses_offset);
-  EXPECT_FALSE(std::get<OnPathPlacement>(mapping.placements[39]).uses_offset);
-  EXPECT_FALSE(std::get<OnPathPlacement>(mapping.placements[40]).uses_offset);
+  EXPECT_TRUE(std::get<OnPathPlacement>(mapping.placements[fit - 1]).uses_offset);
+  EXPECT_FALSE(std::get<OnPathPlacement>(mapping.placements[fit]).uses_offset);
+  EXPECT_FALSE(std::get<OnPathPlacement>(mapping.placements[fit + 2]).uses_offset);
 
   // Past 4096 offsets further lines go on the path.
   const auto arch = text_warp_prepare("textArchUp", adjust, 0, 0, 10, 10);
@@ -175,6 +177,26 @@ TEST(TextWarpApply, OffsetsStayWithinTheirCountAndPointBudget) {
   EXPECT_EQ(capped.offsets.size(), kMaxWarpOffsets);
   EXPECT_TRUE(std::get<OnPathPlacement>(capped.placements[4095]).uses_offset);
   EXPECT_FALSE(std::get<OnPathPlacement>(capped.placements[4096]).uses_offset);
+}
+
+TEST(TextWarpApply, HugeFramesCostBoundedWork) {
+  // An arch over a frame 1e14 tall with extreme adjust values, 44 lines off the path: the guide
+  // and all its offsets together stay a few MB of points, however finely the frame could be cut.
+  const std::vector<double> adjust{-5400000};
+  const auto arch = text_warp_prepare("textArchDown", adjust, 100, 500, 0, 1e14);
+  ASSERT_TRUE(arch);
+  const auto& path = std::get<MeasuredSingleGuide>(arch->guides[0]).path;
+  std::vector<LineBox> lines(44);
+  lines[0] = {true, {1e4, 1e9, 0, -std::numeric_limits<double>::infinity()}, -1, 0, 0.5};
+  lines[1].has_ink = true;
+  const auto mapping = text_warp_apply(*arch, lines, {0, 0, 0, 0});
+  std::size_t points = path.points.size();
+  for (const auto& o : mapping.offsets) points += o.points.size();
+  EXPECT_LE(points, 200'000u);  // under 5 MB
+  // The lines still follow the arch: a point of the first line lands on it, off the frame's corner.
+  const Point p = text_warp_map_point(mapping, 0, 0, 0.5);
+  EXPECT_TRUE(std::isfinite(p.x) && std::isfinite(p.y));
+  EXPECT_GT(p.y, 1e12);
 }
 
 }  // namespace warp_mapping_test

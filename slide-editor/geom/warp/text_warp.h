@@ -68,8 +68,8 @@ struct OnPathPlacement {
 using LinePlacement = std::variant<BandPlacement, OnPathPlacement>;
 
 inline constexpr std::size_t kMaxWarpOffsets = 4096;
-// Points of all offset polylines of one mapping together.
-inline constexpr std::size_t kMaxWarpOffsetPoints = 4'000'000;
+// Points of all offset polylines of one mapping together (about 6 MB).
+inline constexpr std::size_t kMaxWarpOffsetPoints = 262'144;
 
 // Borrows the prepared warp, which must outlive it.
 struct TextWarpMapping {

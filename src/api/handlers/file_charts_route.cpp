@@ -109,7 +109,7 @@ base::Task<ApiResult<Json>> file_charts(FileTargetBody body) {
   const auto services = file_services();
   auto reading = pptx_deck_read(services, body.file_path, body.preview_ref);
   auto deck = co_await std::move(reading);
-  if (!deck) co_return std::unexpected(std::move(deck).error());
+  if (!deck) co_return std::unexpected(unknown_preview_ref_named(std::move(deck).error(), body.file_path, body.preview_ref));
   const PptxTarget target = deck->target;
   SessionFlags sessions = services->pptx.sessions();
   // The scan and the folder searches read files: on the blocking pool.
@@ -131,6 +131,20 @@ base::Task<Reply> file_charts_route(ApiCall call) {
 }  // namespace
 
 bool is_blank(const std::optional<std::string>& text) { return !text || base::trim(*text).empty(); }
+
+ApiFailure unknown_preview_ref_named(ApiFailure failure, const std::optional<std::string>& file_path,
+                                     const std::optional<std::string>& preview_ref) {
+  if (failure.status != 404 || failure.refused || !failure.message.starts_with("No presentation with id ") ||
+      !is_blank(file_path) || is_blank(preview_ref)) {
+    return failure;
+  }
+  return ApiFailure{404,
+                    "unknown preview_ref \"" + base::escape_control_chars(base::trim(*preview_ref)) +
+                        "\": Hub knows no presentation by it (a preview_ref names a deck that inspect_presentation, "
+                        "list_charts or open_presentation_preview read in this Hub). Pass file_path, the deck's "
+                        "absolute path, instead.",
+                    true};
+}
 
 bool names_google_deck(const std::optional<std::string>& presentation_url,
                        const std::optional<std::string>& preview_ref) {

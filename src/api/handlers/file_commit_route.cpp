@@ -32,9 +32,12 @@ base::Task<ApiResult<Json>> file_commit(platform::AppHandle app, FileCommitBody 
   const bool dry_run = body.dry_run;
   const bool show = body.show.value_or(true);
   const std::string target = body.file_path.value_or(body.preview_ref.value_or(""));
+  const std::optional<std::string> file_path = body.file_path, preview_ref = body.preview_ref;
   auto committing = services->pptx_commit(app, std::move(body));
   auto report = co_await std::move(committing);
   if (!report) {
+    report = std::unexpected(unknown_preview_ref_named(std::move(report).error(), file_path, preview_ref));
+    if (report.error().refused) co_return report;
     if (auto refused = write_failure_refusal(report.error().message, target, "copy the deck to a folder you can write to and send the call again with that file_path")) co_return std::unexpected(*refused);
     co_return report;
   }

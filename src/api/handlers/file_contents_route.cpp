@@ -261,13 +261,7 @@ base::Task<ApiResult<Json>> file_inspect(FileInspectBody body, std::stop_token s
   const auto services = file_services();
   auto reading = pptx_deck_read(services, body.file_path, body.preview_ref, stop);
   auto deck = co_await std::move(reading);
-  if (!deck && deck.error().status == 404 && is_blank(body.file_path) && !is_blank(body.preview_ref)) {
-    co_return api_refusal("unknown preview_ref \"" + base::escape_control_chars(base::trim(*body.preview_ref)) +
-                          "\": Hub knows no presentation by it (a preview_ref names a deck that inspect_presentation, "
-                          "list_charts or open_presentation_preview read in this Hub). Pass file_path, the deck's "
-                          "absolute path, instead.");
-  }
-  if (!deck) co_return std::unexpected(std::move(deck).error());
+  if (!deck) co_return std::unexpected(unknown_preview_ref_named(std::move(deck).error(), body.file_path, body.preview_ref));
   const PptxTarget& target = deck->target;
   // The layout warnings measure text as the slide renderer lays it out: on the deck as loaded
   // for drawing (once for the thumbnails too, and kept for the calls that follow), unless the

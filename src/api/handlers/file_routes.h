@@ -22,6 +22,12 @@ bool is_blank(const std::optional<std::string>& text);
 bool names_google_deck(const std::optional<std::string>& presentation_url,
                        const std::optional<std::string>& preview_ref);
 
+// A .pptx named by preview_ref alone that the Hub does not know (the file-id lookup's 404): the
+// same status and words on every route that takes a preview_ref, a refusal that names it as
+// unknown and says what to pass instead. Any other failure comes back as it was.
+ApiFailure unknown_preview_ref_named(ApiFailure failure, const std::optional<std::string>& file_path,
+                                     const std::optional<std::string>& preview_ref);
+
 // The /mcp/file/charts reply or its failure.
 base::Task<ApiResult<base::json::Json>> mcp_file_charts(platform::AppHandle app, FileTargetBody body);
 

@@ -1,6 +1,8 @@
 // Routes that put a chart in a new or blank Hub window: create_async (or a bridge chart),
 // create and edit (waiting for the person's save), open_async and edit_async.
+#include <filesystem>
 #include <string_view>
+#include <utility>
 
 #include "api/handlers/chart_handlers.h"
 #include "api/handlers/handler_frame.h"
@@ -85,12 +87,28 @@ base::Task<ApiResult<Json>> create_or_edit(platform::AppHandle app, Json boot_pa
   co_return Json{{"json_path", nullptr}, {"png_path", saved->path ? Json(*saved->path) : Json(nullptr)}};
 }
 
-// The chart data of a chart picture: (500, the reader's text) or (400, "no chart data found in png").
+// Whether a picture that could not be read is the request's fault: a path to nothing, to a
+// folder or to no regular file, a file too large to be a chart picture, or one that is no PNG or
+// carries damaged chart data. A read that the system fails on a file that is there is the Hub's.
+bool picture_refusal_is_the_requests(const std::string& path, std::string_view error) {
+  constexpr std::string_view kReadFailure = "failed to read png file: ";
+  if (!error.starts_with(kReadFailure) || error.substr(kReadFailure.size()).starts_with("larger than ")) return true;
+  std::error_code ec;
+  const auto status = std::filesystem::status(path, ec);
+  return ec || !std::filesystem::is_regular_file(status);
+}
+
+// The chart data of a chart picture: (400 or 500, the reader's text) or (400, "no chart data
+// found in png").
 base::Task<ApiResult<Json>> picture_chart_data(std::string path) {
-  auto read_file = [path] { return documents::chart_png_read_file(path); };
+  auto read_file = [path] {
+    auto read = documents::chart_png_read_file(path);
+    const int status = !read && !picture_refusal_is_the_requests(path, read.error()) ? 500 : 400;
+    return std::make_pair(std::move(read), status);
+  };
   auto reading = app::hub_runtime().async().run_blocking(std::move(read_file));
-  auto read = co_await std::move(reading);
-  if (!read) co_return api_failure(500, read.error());
+  auto [read, failure_status] = co_await std::move(reading);
+  if (!read) co_return api_failure(failure_status, read.error());
   if (!*read) co_return api_failure(400, "no chart data found in png");
   co_return std::move(**read);
 }

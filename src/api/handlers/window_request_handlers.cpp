@@ -442,6 +442,13 @@ base::Task<ApiResult<Json>> apply(platform::AppHandle app, ApplyBody body) {
   if (mcp_debug_enabled()) {
     apply_debug("route_apply start window_label=" + label + " keys=" + key_list(body.chart_data ? chart_data : chart_patch));
   }
+  // Data for a window that does not exist would be taken by no page: it is named, and nothing
+  // is kept for it.
+  const auto window = app.window(label);
+  if (!window || !window->exists()) {
+    apply_debug("route_apply window NOT found");
+    co_return api_failure(404, "window not found: " + label);
+  }
   const std::string request_id = windows::new_uuid();
   auto state = windows::app_state(app);
   if (!chart_data.is_null()) {
@@ -454,30 +461,24 @@ base::Task<ApiResult<Json>> apply(platform::AppHandle app, ApplyBody body) {
     if (!ready) co_return api_failure(500, "failed to lock mcp ready map");
     (**ready)[label] = false;
   }
-  bool applied = false;
-  if (auto window = app.window(label); window && window->exists()) {
-    apply_debug("route_apply window found, emitting event");
-    const auto send = [&] {
-      (void)app.emit_to(label, "halvestrom:mcp-apply-chart", apply_payload(chart_data, chart_patch, request_id));
-      (void)window->eval(apply_script(chart_data, chart_patch, request_id));
-    };
-    if (app.window_has_page(label)) {
-      // A page that answers says whether it took the data: a refusal is not answered as applied.
-      auto answering = chart_window_apply_answer(app, label, request_id, send, kApplyAnswerLimit);
-      auto answer = co_await std::move(answering);
-      if (answer && !answer->ok) {
-        co_return api_refusal("the chart window refused the chart data: " + answer->error.value_or("no reason given"));
-      }
-    } else {
-      send();
+  apply_debug("route_apply window found, emitting event");
+  const auto send = [&] {
+    (void)app.emit_to(label, "halvestrom:mcp-apply-chart", apply_payload(chart_data, chart_patch, request_id));
+    (void)window->eval(apply_script(chart_data, chart_patch, request_id));
+  };
+  if (app.window_has_page(label)) {
+    // A page that answers says whether it took the data: a refusal is not answered as applied.
+    auto answering = chart_window_apply_answer(app, label, request_id, send, kApplyAnswerLimit);
+    auto answer = co_await std::move(answering);
+    if (answer && !answer->ok) {
+      co_return api_refusal("the chart window refused the chart data: " + answer->error.value_or("no reason given"));
     }
-    apply_debug("route_apply fallback eval injected");
-    applied = true;
   } else {
-    apply_debug("route_apply window NOT found");
+    send();
   }
-  apply_debug(std::string("route_apply done applied=") + (applied ? "true" : "false"));
-  co_return Json{{"ok", true}, {"status", "unsaved"}, {"applied", applied}};
+  apply_debug("route_apply fallback eval injected");
+  apply_debug("route_apply done applied=true");
+  co_return Json{{"ok", true}, {"status", "unsaved"}, {"applied", true}};
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <filesystem>
 #include <new>
 #include <thread>
 
@@ -82,13 +83,35 @@ struct Candidate {
   bool was_reduced = false;
 };
 
+// "slide 3" of a slide's heading line ("slide 3 (id 258, ...)"), or nothing.
+std::optional<std::string_view> slide_heading(std::string_view line) {
+  line = base::trim(line);
+  if (!line.starts_with("slide ")) return std::nullopt;
+  std::size_t end = 6;
+  while (end < line.size() && line[end] >= '0' && line[end] <= '9') ++end;
+  if (end == 6 || (end < line.size() && line[end] != ' ')) return std::nullopt;
+  return line.substr(0, end);
+}
+
 // The pictures the text names, at most kMaxResultPictures: the lines that name one of
 // `pictures`, in line order, or for a text that is a JSON object (whose members no line reads)
-// `pictures` themselves, in order. A file that cannot be read, or is no PNG, is passed over.
-std::vector<Candidate> named_pictures(std::string_view text, std::span<const std::string> pictures) {
+// `pictures` themselves, in order. A file that cannot be read, or is no PNG, is passed over; a
+// thumbnail line whose file is gone (a write of the deck retired it since the text was made) is
+// said in `gone`.
+std::vector<Candidate> named_pictures(std::string_view text, std::span<const std::string> pictures,
+                                      std::vector<std::string>& gone) {
   std::vector<Candidate> out;
+  std::optional<std::string_view> slide;
+  bool thumbnail_line = false;
   const auto take = [&](std::string_view name, std::string_view path) {
     auto bytes = base::read_file_bounded(std::string(path), kMaxResultPictureBytes);
+    if (!bytes && thumbnail_line) {
+      std::error_code ec;
+      if (!std::filesystem::exists(std::filesystem::path(std::string(path)), ec) && !ec) {
+        gone.push_back("thumbnail " + (slide ? "of " + std::string(*slide) : std::string(path)) +
+                       ": not attached, the deck changed meanwhile; call again");
+      }
+    }
     if (!bytes || !std::string_view(*bytes).starts_with(kToolResultPngSignature)) return;
     const auto size = base::probe_image(
         std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
@@ -115,8 +138,10 @@ std::vector<Candidate> named_pictures(std::string_view text, std::span<const std
     std::string_view line = text.substr(start, end - start);
     start = end + 1;
     if (line.ends_with('\r')) line.remove_suffix(1);
+    if (const auto heading = slide_heading(line)) slide = heading;
     const auto name = picture_name(line);
     if (!name) continue;
+    thumbnail_line = base::trim(line).starts_with("thumbnail_png: ");
     const std::string_view path = base::trim(*name);
     if (path.empty() || std::ranges::find(pictures, path) == pictures.end()) continue;
     take(*name, path);
@@ -192,7 +217,8 @@ std::string kilobytes_text(std::uint64_t bytes) { return std::to_string((bytes +
 Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::string> pictures, std::uint32_t max_edge,
                                 std::uint64_t answer_bytes) {
   Json content = Json::array({text_part(std::string(text))});
-  std::vector<Candidate> batch = named_pictures(text, pictures);
+  std::vector<std::string> gone;
+  std::vector<Candidate> batch = named_pictures(text, pictures, gone);
   // The answer without its pictures as written, with room for the envelope and the notes.
   const std::uint64_t listing = batch.empty() ? 0 : base::json::write(content).size() + 1024;
   const bool sized = answer_bytes > 0 && max_edge > 0 && !batch.empty();
@@ -290,6 +316,10 @@ Json mcp_result_with_thumbnails(std::string_view text, std::span<const std::stri
     note += "pictures: " + std::to_string(left_out.size()) + " not attached, as one result carries at most " +
             std::to_string(kMaxResultPicturesTotalBytes >> 20) + " MiB of pictures; their files: " +
             base::join(left_out, ", ") + ". Ask for fewer slides or a smaller max_edge to see them here.";
+  }
+  if (!gone.empty()) {
+    if (!note.empty()) note += '\n';
+    note += base::join(gone, "\n");
   }
   if (!note.empty()) content.push_back(text_part(std::move(note)));
   return result_of(std::move(content), false);

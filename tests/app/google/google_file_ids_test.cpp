@@ -30,6 +30,10 @@ TEST(GoogleRefs, PresentationIds) {
       {"12345678901234567890", "12345678901234567890", ""},
       {"abc:def.ghi-jkl_mnopqrs", "abc:def.ghi-jkl_mnopqrs", ""},
       {"GSLIDES:abc", "", "\"GSLIDES:abc\"" + kSlidesOther},
+      // The Hub's other references are never taken for bare ids, however long.
+      {"pptx-file:0123456789abcdef0123", "", "\"pptx-file:0123456789abcdef0123\"" + kSlidesOther},
+      {"gdocs:0123456789abcdefghij", "", "\"gdocs:0123456789abcdefghij\"" + kSlidesOther},
+      {"ce:0123456789abcdefghijk", "", "\"ce:0123456789abcdefghijk\"" + kSlidesOther},
   };
   for (const auto& c : cases) {
     auto id = gslides_presentation_id(c.text);
@@ -43,6 +47,10 @@ TEST(GoogleRefs, PresentationIds) {
 
 TEST(GoogleRefs, DocumentIds) {
   EXPECT_EQ(gdocs_document_id("gdocs:doc-1/kix.obj").value(), "doc-1");
+  for (const std::string other : {"pptx-file:0123456789abcdef0123", "gslides:0123456789abcdefghij"}) {
+    EXPECT_EQ(gdocs_document_id(other).error(), "\"" + other + "\" is not a Google Doc: pass its URL "
+                                                "(https://docs.google.com/document/d/\u2026) or a gdocs: ref.");
+  }
   EXPECT_EQ(gdocs_document_id("https://docs.google.com/document/d/1AbCdEfGhIjK/edit").value(), "1AbCdEfGhIjK");
   EXPECT_EQ(gdocs_document_id("gdocs:").error(), "\"gdocs:\" names no document.");
   EXPECT_EQ(gdocs_document_id("https://docs.google.com/presentation/d/1234567890/edit").error(),

@@ -397,6 +397,37 @@ Json made(const Json& spec) {
   return doc;
 }
 
+// The scatter example of describe_chart_types is drawn as its line says: labelled points, sized
+// as bubbles only when the type is bubble.
+TEST(ChartTypeTexts, TheScatterExampleIsDrawnAsItsLineSays) {
+  std::string_view text = mcp::tools::describe_chart_types_text();
+  const std::size_t at = text.find("- scatter (alias: bubble): ");
+  ASSERT_NE(at, std::string_view::npos);
+  const std::string_view line = text.substr(at, text.find('\n', at) - at);
+  const Json example = Json::parse(R"({"categories":["Germany","Spain","UK"],"series":[
+    {"name":"Growth %","values":[14,9,6]},{"name":"Margin %","values":[3.1,1.4,5.2]},{"name":"GMV","values":[8.2,2.1,6.4]}]})");
+  const struct {
+    const char* type;
+    std::string_view said;
+    bool sized;
+  } cases[] = {
+      {"scatter", "gives three labeled points", false},
+      {"bubble", "as type \"bubble\", three labeled bubbles sized by GMV", true},
+  };
+  for (const auto& c : cases) {
+    Json spec = example;
+    spec["type"] = c.type;
+    const ModelChart drawn = chart_model_of(made(spec));
+    ASSERT_EQ(drawn.chart.series.size(), 1u) << c.type;
+    EXPECT_EQ(drawn.chart.series[0].label_texts,
+              (std::vector<std::optional<std::string>>{"Germany", "Spain", "UK"}))
+        << c.type;
+    EXPECT_TRUE(drawn.chart.data_labels) << c.type;
+    EXPECT_EQ(!drawn.chart.series[0].bubble_sizes.empty(), c.sized) << c.type;
+    EXPECT_NE(line.find(c.said), std::string_view::npos) << c.type << ": " << line;
+  }
+}
+
 // Data labels on, the format on every surface, a line at a value and a bracket where they stand.
 void dressed(Json& doc, const FormatRow& row, double line_at) {
   (void)chart_document_apply(doc, "set_chart_furniture", Json{{"dataLabels", true}});

@@ -137,10 +137,36 @@ TEST_F(DeckFindings, TheSameCutDeckIsRefusedByThePreviewAsByInspection) {
 }
 
 TEST_F(DeckFindings, AnUnknownPreviewRefIsNamedAsUnknown) {
-  const Json inspected = call("inspect_presentation", Json{{"preview_ref", "pptx-file:0123abc"}, {"thumbnails", true}});
-  EXPECT_EQ(inspected.at("isError"), true) << text(inspected);
-  EXPECT_TRUE(text(inspected).starts_with("refused: unknown preview_ref \"pptx-file:0123abc\": ")) << text(inspected);
-  EXPECT_EQ(text(inspected).find("HTTP"), std::string::npos) << text(inspected);
+  // Every route that takes a preview_ref answers one status for it, and every tool names it.
+  const std::string refusal =
+      "unknown preview_ref \"pptx-file:01\\x00x\": Hub knows no presentation by it (a preview_ref names a deck "
+      "that inspect_presentation, list_charts or open_presentation_preview read in this Hub). Pass file_path, the "
+      "deck's absolute path, instead.";
+  const Json unknown{{"preview_ref", std::string("pptx-file:01\0x", 14)}};
+  for (const char* route : {"/mcp/file/inspect", "/mcp/file/charts", "/mcp/file/commit"}) {
+    Json body = unknown;
+    if (std::string_view(route) == "/mcp/file/commit") body["dry_run"] = true;
+    const Answer a = post(route, body.dump());
+    EXPECT_EQ(a.status, 404) << route;
+    EXPECT_EQ(a.body, Json({{"refused", refusal}}).dump()) << route;
+  }
+  const struct {
+    const char* tool;
+    Json arguments;
+  } tools[] = {
+      {"inspect_presentation", Json{{"preview_ref", "pptx-file:0123abc"}, {"thumbnails", true}}},
+      {"list_charts", Json{{"preview_ref", "pptx-file:0123abc"}}},
+      {"update_presentation",
+       Json{{"preview_ref", "pptx-file:0123abc"},
+            {"edits", Json::array({Json{{"op", "set_text"}, {"slide", 1}, {"shape", "Title 1"}, {"text", "x"}}})}}},
+  };
+  for (const auto& t : tools) {
+    const Json answered = call(t.tool, t.arguments);
+    EXPECT_EQ(answered.at("isError"), true) << t.tool << ": " << text(answered);
+    EXPECT_NE(text(answered).find("refused: unknown preview_ref \"pptx-file:0123abc\": "), std::string::npos)
+        << t.tool << ": " << text(answered);
+    EXPECT_EQ(text(answered).find("HTTP"), std::string::npos) << t.tool << ": " << text(answered);
+  }
   // Named by its path, the deck is known by the preview_ref it is given.
   write_deck(1, 1 << 10);
   const Json by_path = call("inspect_presentation", Json{{"file_path", deck_}});

@@ -41,7 +41,10 @@ TEST_F(FileRoutes, ChartsTargetChoice) {
       {"a whole chart reference lists its deck", R"({"preview_ref":"pptx-file:f1/256/4"})", 200, "file"},
       {"an empty body", "{}", 400, "Pass file_path (an absolute path to a .pptx) or preview_ref."},
       {"a deck address as preview_ref is a file id", R"({"preview_ref":"https://docs.google.com/presentation/d/d1/edit"})",
-       404, "No presentation with id https: is known to Hub. Call list_charts with file_path to read the deck first."},
+       404,
+       R"({"refused":"unknown preview_ref \"https://docs.google.com/presentation/d/d1/edit\": Hub knows no )"
+       R"(presentation by it (a preview_ref names a deck that inspect_presentation, list_charts or )"
+       R"(open_presentation_preview read in this Hub). Pass file_path, the deck's absolute path, instead."})"},
       {"an address that names no deck", R"({"presentation_url":"https://example.com/x"})", 400, ""},
   };
   for (const Case& c : cases) {

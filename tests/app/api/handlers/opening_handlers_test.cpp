@@ -125,18 +125,30 @@ TEST_F(ChartHandlersOpening, PicturesOpenOnlyWhenTheyCarryAChart) {
   const std::string plain = (home_.home() / "plain.png").string();
   std::ofstream(plain, std::ios::binary) << testing_hub::png_with("");
   const std::string missing = (home_.home() / "missing.png").string();
+  const std::string text_file = (home_.home() / "notes.png").string();
+  std::ofstream(text_file, std::ios::binary) << "not a picture";
   const std::size_t windows_before = app().windows().size();
   for (const char* path : {"/mcp/edit", "/mcp/edit_async", "/mcp/open_async"}) {
     SCOPED_TRACE(path);
     const Answer no_chart = post(path, Json{{"file_path", plain}}.dump());
     EXPECT_EQ(no_chart.status, 400);
     EXPECT_EQ(no_chart.body, "no chart data found in png");
-    const Answer absent = post(path, Json{{"file_path", missing}}.dump());
-    EXPECT_EQ(absent.status, 500);
-    EXPECT_TRUE(absent.body.starts_with("failed to read png file: ")) << absent.body;
-    for (const char* device : {"/dev/zero", "/dev/null"}) {
-      const Answer refused = post(path, Json{{"file_path", device}}.dump());
-      EXPECT_EQ(refused.body, "failed to read png file: not a regular file") << device;
+    // A picture the request names that is not there, no file or no PNG is refused as the
+    // request's, not answered as the Hub's failure.
+    const struct {
+      std::string file;
+      std::string body;
+    } refused_cases[] = {
+        {missing, "failed to read png file: No such file or directory"},
+        {home_.home().string(), "failed to read png file: Is a directory"},
+        {"/dev/zero", "failed to read png file: not a regular file"},
+        {"/dev/null", "failed to read png file: not a regular file"},
+        {text_file, "invalid png signature"},
+    };
+    for (const auto& c : refused_cases) {
+      const Answer refused = post(path, Json{{"file_path", c.file}}.dump());
+      EXPECT_EQ(refused.status, 400) << c.file;
+      EXPECT_EQ(refused.body, c.body) << c.file;
     }
   }
   EXPECT_EQ(app().windows().size(), windows_before);

@@ -131,6 +131,27 @@ TEST_F(ChartHandlersRequests, OpFailuresAndTheToolGate) {
   EXPECT_EQ(post("/mcp/op", Json{{"window_label", kChart}, {"op", "bad"}}.dump()).body, "no such series");
 }
 
+// A plain-text failure that echoes a field of the request writes its control bytes escaped,
+// never raw: line breaks and tabs of the Hub's own words stay as they are.
+TEST_F(ChartHandlersRequests, PlainTextFailuresEchoNoControlBytes) {
+  const struct {
+    const char* route;
+    Json body;
+    int status;
+    std::string text;
+  } cases[] = {
+      {"/mcp/close", Json{{"window_label", std::string("a\0b", 3)}}, 404, "window not found: a\\x00b"},
+      {"/mcp/close", Json{{"window_label", "a\x1b[2Jb\x7f"}}, 404, "window not found: a\\x1B[2Jb\\x7F"},
+      {"/mcp/file/editor", Json{{"action", std::string("Op\0en\r\n", 7)}, {"file_path", "/p/a.docx"}}, 400,
+       "Unknown action Op\\x00en\\r\n."},
+  };
+  for (const auto& c : cases) {
+    const Answer a = post(c.route, c.body.dump());
+    EXPECT_EQ(a.status, c.status) << c.route << " " << c.body.dump();
+    EXPECT_EQ(a.body, c.text) << c.route << " " << c.body.dump();
+  }
+}
+
 TEST_F(ChartHandlersRequests, APagesRefusalIsAnsweredAsARefusalNotAsAFault) {
   auto files = std::make_shared<RecordingFiles>();
   chart_surfaces_set({nullptr, files, files});
@@ -447,10 +468,15 @@ TEST_F(ChartHandlersRequests, CloseAndApply) {
   EXPECT_EQ(page->events_named("halvestrom:mcp-apply-chart").at(0).payload.at("chartPatch"), Json(nullptr));
   EXPECT_TRUE(log.contains("[mcp_http] route_apply start window_label=chart-apply keys=a,b"));
   EXPECT_TRUE(log.contains("[mcp_http] route_apply done applied=true"));
-  EXPECT_EQ(post("/mcp/apply", R"({"window_label":"chart-gone","chart_patch":5})").body,
-            R"({"applied":false,"ok":true,"status":"unsaved"})");
+  // A window that does not exist is named, and nothing is kept for it.
+  for (const char* body : {R"({"window_label":"chart-gone","chart_patch":5})",
+                           R"({"window_label":"chart-gone","chart_data":{"a":1}})"}) {
+    const Answer gone = post("/mcp/apply", body);
+    EXPECT_EQ(gone.status, 404) << body;
+    EXPECT_EQ(gone.body, "window not found: chart-gone") << body;
+  }
   EXPECT_TRUE(log.contains("keys=<non-object>"));
-  EXPECT_FALSE((**state()->mcp_ready.lock())["chart-gone"]);
+  EXPECT_FALSE(state()->mcp_ready.lock_ignoring_poison()->contains("chart-gone"));
   EXPECT_FALSE(state()->mcp_chart_data.lock_ignoring_poison()->contains("chart-gone"));
   const Answer neither = post("/mcp/apply", R"({"window_label":"chart-apply","chart_data":null,"chart_patch":null})");
   EXPECT_EQ(neither.status, 400);
