@@ -239,12 +239,23 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
-std::optional<FileStamp> file_stamp(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+std::optional<FileStamp> stamp_of(const struct stat& st) {
   return FileStamp{static_cast<std::uintmax_t>(st.st_size),
                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
                    static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_dev)};
+}
+
+std::optional<FileStamp> file_stamp(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return stamp_of(st);
+}
+
+// The stamp of the file a descriptor is open on.
+std::optional<FileStamp> file_stamp(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return stamp_of(st);
 }
 
 struct WriteRecord {
@@ -409,6 +420,31 @@ void pptx_file_slide_editor_set(SlideEditor editor) {
 
 namespace {
 
+// The deck opened for the commit (deck_write_lock.h). A write waits for another writer of the
+// deck, at most kDeckLockWait and until a stop calls the writes off; a dry run never waits.
+base::Task<api::ApiResult<DeckOpening>> deck_opened(fs::path deck_path, bool dry_run, app::WriteCallOff& calls) {
+  std::expected<DeckOpening, DeckLockFailure> opened = std::unexpected(DeckLockFailure{});
+  if (dry_run) {
+    opened = deck_write_lock_look(deck_path);
+  } else {
+    auto taking = deck_write_lock_take(app::hub_runtime().clock(), deck_path, kDeckLockWait,
+                                       [&calls] { return calls.called_off(); });
+    opened = co_await std::move(taking);
+  }
+  if (opened) co_return std::move(*opened);
+  switch (opened.error().kind) {
+    case DeckLockFailure::Kind::unreadable:
+      co_return api::api_failure(400, "Could not read " + base::path_text(deck_path) + ": " +
+                                          base::file_read_error_text(opened.error().err));
+    case DeckLockFailure::Kind::given_up:
+      co_return std::unexpected(called_off_failure(deck_path));
+    case DeckLockFailure::Kind::held:
+      break;
+  }
+  co_return api::api_failure(409, base::path_text(deck_path) +
+                                      " is being written by another program; nothing was written. Call again.");
+}
+
 // Steps 2 to 12 of a commit. Once a stop of the Hub called the writes off, a commit whose write
 // has not begun has been answered already (pptx_file_commit): it ends at its next step, and
 // never writes. `began` is set when its write begins.
@@ -417,13 +453,19 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
   const fs::path deck_path(target.path);
   app::WriteCallOff& calls = app::write_call_off();
 
-  // 2. One commit at a time, whatever the deck.
+  // 2. The deck opened once for the commit and held against other writers of it, then one
+  // commit at a time, whatever the deck: a deck that another program holds keeps waiting only
+  // the writes of that deck.
+  auto opening = deck_opened(deck_path, request.dry_run, calls);
+  auto opened = co_await std::move(opening);
+  if (!opened) co_return std::unexpected(opened.error());
   auto commit_held = co_await pptx_file_commit_lock().acquire();
   if (calls.called_off()) co_return std::unexpected(called_off_failure(deck_path));
 
-  // 3. The deck in memory; what it was on disk, to notice a save made while the commit runs.
-  const std::optional<FileStamp> stamp = file_stamp(deck_path);
-  auto reading = pptx_file_blocking(deck_path);
+  // 3. The deck in memory, read through the descriptor its lock is on; what it was on disk, to
+  // notice a save made while the commit runs.
+  const std::optional<FileStamp> stamp = file_stamp(opened->fd.get());
+  auto reading = pptx_file_blocking_through(deck_path, opened->fd.get());
   auto read = co_await std::move(reading);
   if (!read) co_return std::unexpected(read.error());
   PptxPackage package = std::move(*read);
@@ -615,14 +657,6 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
       // A stop of the Hub near its bound calls the write off until it begins to write the deck.
       const api::ApiFailure off = called_off_failure(deck_path);
       const WriteOutcome called_off{off.status, off.message};
-      // Another Hub writing this deck is waited for; once it is done, the look below sees its write.
-      const std::optional<base::UniqueFd> deck_lock =
-          deck_write_lock_take(app::hub_runtime().clock(), deck_path, kDeckLockWait,
-                               [&calls] { return calls.called_off(); });
-      if (!deck_lock) {
-        if (calls.called_off()) return called_off;
-        return {409, base::path_text(deck_path) + " is being written by another program; nothing was written. Call again."};
-      }
       if (!calls.begin(began.get())) return called_off;
       struct Ended {
         app::WriteCallOff& calls;

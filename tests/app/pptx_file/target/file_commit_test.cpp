@@ -2,6 +2,8 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -617,6 +619,80 @@ TEST_F(FileTargetCommit, AWriteWaitsForAnotherHubsWriteOfTheDeckAndSeesIt) {
   ASSERT_FALSE(reply.has_value());
   EXPECT_EQ(reply.error().status, 409);
   EXPECT_EQ(deck_on_disk(), theirs);
+}
+
+// Another process that holds a deck's lock (a program that locks the files it works on, another
+// Hub stuck in its write) until released.
+class LockedElsewhere {
+ public:
+  explicit LockedElsewhere(const std::string& path) {
+    int ready[2];
+    int release[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      const char locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+      (void)!::write(ready[1], &locked, 1);
+      char end = 0;
+      (void)!::read(release[0], &end, 1);  // until the test closes its end
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char locked = 0;
+    locked_ = pid_ > 0 && ::read(ready[0], &locked, 1) == 1 && locked == 1;
+    ::close(ready[0]);
+    release_ = release[1];
+  }
+  ~LockedElsewhere() { release(); }
+  bool locked() const { return locked_; }
+  void release() {
+    if (release_ < 0) return;
+    ::close(release_);
+    release_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool locked_ = false;
+};
+
+// While another process holds deck A, a write of A waits for it, and holds nothing else
+// meanwhile: a write of deck B is answered at once, and A is written once it is let go.
+TEST_F(FileTargetCommit, AWaitForOneDecksLockHoldsNoWriteOfAnotherDeck) {
+  const std::string other = new_deck("q2.pptx");
+  const std::string other_chart = "pptx-file:" + pptx_file_resolve_target(other, std::nullopt)->file_id + "/256/4";
+  LockedElsewhere held(path_);
+  ASSERT_TRUE(held.locked());
+  // The wait for A counts on the clock, which stands still: A waits until the lock is let go.
+  clock_.set_auto_advance(false);
+  const auto request = [](std::string path, std::string chart) {
+    FileCommitRequest r;
+    r.file_path = std::move(path);
+    r.chart_refs = {std::move(chart)};
+    return r;
+  };
+  auto waiting = launch(pptx_file_commit(app(), request(path_, chart_)));
+  auto meanwhile = launch(pptx_file_commit(app(), request(other, other_chart)));
+  const auto began = std::chrono::steady_clock::now();
+  const bool answered = pump_until([&] { return meanwhile.done->load(); });
+  const auto took = std::chrono::steady_clock::now() - began;
+  EXPECT_FALSE(waiting.done->load());
+  held.release();
+  clock_.set_auto_advance(true, 100ms);
+  auto other_reply = finish(meanwhile);
+  auto reply = finish(waiting);
+  ASSERT_TRUE(answered);
+  EXPECT_LT(took, 1s);
+  ASSERT_TRUE(other_reply.has_value()) << other_reply.error().message;
+  EXPECT_EQ(other_reply->at("written"), true);
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(reply->at("written"), true);
 }
 
 // Before its write the commit takes back only its own temporaries: one of another Hub, or another
