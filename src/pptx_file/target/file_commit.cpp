@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -420,6 +421,28 @@ void pptx_file_slide_editor_set(SlideEditor editor) {
 
 namespace {
 
+// The bytes free to this process in `folder`'s file system; nothing where it does not say.
+std::optional<std::uint64_t> folder_room(const fs::path& folder) {
+  struct statvfs st {};
+  if (::statvfs(folder.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
+
+// Why a write of a deck of `size` bytes into `folder` would fail before it wrote the deck: the
+// folder takes no new file (a read-only file system, no right to write there), or has not the
+// room (`room`, measured before the dry run's own copy). Nothing where it would go on.
+std::optional<std::string> folder_refusal(const fs::path& folder, std::optional<std::uint64_t> room,
+                                          std::optional<std::uint64_t> size) {
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    if (errno == EROFS) return base::path_text(folder) + " is on a read-only file system";
+    if (errno == EACCES || errno == EPERM) return "Hub may not write in " + base::path_text(folder) + " (permission denied)";
+  }
+  if (room && size && *room < *size) {
+    return fmt::format("the disk of {} is full ({} bytes free, the deck takes {})", base::path_text(folder), *room, *size);
+  }
+  return std::nullopt;
+}
+
 // The deck opened for the commit (deck_write_lock.h). A write waits for another writer of the
 // deck, at most kDeckLockWait and until a stop calls the writes off; a dry run never waits.
 base::Task<api::ApiResult<DeckOpening>> deck_opened(fs::path deck_path, bool dry_run, app::WriteCallOff& calls) {
@@ -752,11 +775,17 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
   // a part the write would refuse is found as the write would find it, and the report reads the
   // deck as written.
   std::optional<ScratchFailure> scratch_failed;
+  // What the write's own first steps would meet: another writer holding the deck, its folder
+  // refusing a new file or without room for the deck.
+  std::optional<std::string> refused_first;
   if (request.dry_run && (!written.empty() || applied > 0)) {
+    const fs::path folder = deck_path.parent_path();
+    // (Before the scratch copy, which may take its room in the same folder.)
+    const std::optional<std::uint64_t> room = folder_room(folder);
     std::optional<ScratchDeck> scratch;
     try {
       scratch.emplace(co_await app::hub_runtime().async().run_blocking(
-          [&package, &deck_path] { return pptx_package_scratch_file(package, deck_path.parent_path()); }));
+          [&package, &folder] { return pptx_package_scratch_file(package, folder); }));
     } catch (const std::exception& e) {
       scratch.emplace(std::unexpected(ScratchFailure{ScratchFailure::Kind::no_room, {}, e.what()}));
     }
@@ -764,6 +793,12 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
       written_deck = std::move(**scratch);
     } else {
       scratch_failed = std::move(scratch->error());
+    }
+    if (!opened->locked) {
+      refused_first = base::path_text(deck_path) +
+                      " is being written by another program now (a write waits up to a minute for it)";
+    } else {
+      refused_first = folder_refusal(folder, room, written_deck ? std::optional(written_deck->size()) : std::nullopt);
     }
   }
   const bool refused_ahead = scratch_failed && scratch_failed->kind != ScratchFailure::Kind::no_room;
@@ -791,7 +826,9 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
              {"written", file_written},
              {"slides_changed", Json(std::vector<std::uint64_t>(slides_changed.begin(), slides_changed.end()))},
              {"charts", std::move(charts)}};
-  if (scratch_failed) {
+  if (refused_first) {
+    reply["dry_run_refused"] = "the write would be refused: " + *refused_first;
+  } else if (scratch_failed) {
     if (scratch_failed->kind == ScratchFailure::Kind::damaged) {
       reply["dry_run_refused"] = "the write would be refused: " + scratch_failed->part + " is damaged";
     } else if (scratch_failed->kind == ScratchFailure::Kind::changed) {

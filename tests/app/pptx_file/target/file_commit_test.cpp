@@ -1,6 +1,8 @@
 // Committing charts and slide edits into a deck on disk.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -788,6 +790,76 @@ TEST_F(FileTargetCommit, ADryRunOverADamagedPartOrAChangedDeckSaysTheWriteWouldB
   ASSERT_TRUE(changed.has_value()) << changed.error().message;
   EXPECT_EQ(changed->value("dry_run_refused", ""),
             "the write would be refused: " + path_ + " changed on disk while the commit ran");
+}
+
+// Closes a folder to new files until it ends: by its rights, or for the superuser (whom rights
+// do not bind) by its immutable flag; closed() is false where neither holds here.
+class FolderClosed {
+ public:
+  explicit FolderClosed(fs::path folder) : folder_(std::move(folder)) {
+    if (::geteuid() != 0) {
+      closed_ = ::chmod(folder_.c_str(), 0555) == 0;
+      return;
+    }
+    by_flag_ = closed_ = flag(true);
+  }
+  ~FolderClosed() {
+    if (!closed_) return;
+    if (by_flag_) {
+      flag(false);
+    } else {
+      ::chmod(folder_.c_str(), 0755);
+    }
+  }
+  bool closed() const { return closed_; }
+
+ private:
+  bool flag(bool on) {
+    base::UniqueFd fd(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int flags = 0;
+    if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  fs::path folder_;
+  bool by_flag_ = false;
+  bool closed_ = false;
+};
+
+// A dry run meets what the write's first steps would meet, without waiting: another program
+// holding the deck, a folder that takes no new file; the reply says the write would be refused,
+// as the write then is.
+TEST_F(FileTargetCommit, ADryRunOverAHeldDeckOrAClosedFolderSaysTheWriteWouldBeRefused) {
+  pptx_file_slide_editor_set(editor_.editor());
+  const auto request = [&](bool dry_run) {
+    FileCommitRequest r;
+    r.file_path = path_;
+    r.slide_edits = {Json{{"slide", 1}, {"ops", {Json{{"op", "touch"}}}}}};
+    r.dry_run = dry_run;
+    return r;
+  };
+  {
+    LockedElsewhere held(path_);
+    ASSERT_TRUE(held.locked());
+    auto dry = commit(request(true));
+    ASSERT_TRUE(dry.has_value()) << dry.error().message;
+    EXPECT_EQ(dry->value("dry_run_refused", ""), "the write would be refused: " + path_ +
+                                                     " is being written by another program now (a write waits up to "
+                                                     "a minute for it)");
+    EXPECT_TRUE(dry->contains("slides_after"));
+  }
+  const fs::path folder = fs::path(path_).parent_path();
+  const std::string bytes = deck_on_disk();
+  FolderClosed closed(folder);
+  if (!closed.closed()) GTEST_SKIP() << "no folder here can be closed to new files";
+  auto dry = commit(request(true));
+  ASSERT_TRUE(dry.has_value()) << dry.error().message;
+  EXPECT_EQ(dry->value("dry_run_refused", ""),
+            "the write would be refused: Hub may not write in " + folder.string() + " (permission denied)");
+  auto real = commit(request(false));
+  ASSERT_FALSE(real.has_value());
+  EXPECT_TRUE(real.error().message.starts_with("could not create " + path_ + ": ")) << real.error().message;
+  EXPECT_EQ(deck_on_disk(), bytes);
 }
 
 }  // namespace
