@@ -246,9 +246,10 @@ std::optional<FileStamp> stamp_of(const struct stat& st) {
                    static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_dev)};
 }
 
+// The stamp of what is at `path` itself: a link put there is not the file it names.
 std::optional<FileStamp> file_stamp(const fs::path& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
   return stamp_of(st);
 }
 

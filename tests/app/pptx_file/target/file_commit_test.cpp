@@ -603,6 +603,25 @@ TEST_F(FileTargetCommit, ASaveByRenameWhileTheDeckIsWrittenIsKept) {
   EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path_).parent_path()), fs::directory_iterator()), 1);
 }
 
+// Another program puts a link to the same file at the deck's path while the deck is written: the
+// last look sees the path itself, so the link stays and the write is the conflict.
+TEST_F(FileTargetCommit, ALinkPutAtThePathWhileTheDeckIsWrittenIsKept) {
+  const std::string bytes = deck_on_disk();
+  const fs::path moved = fs::path(path_).parent_path() / "moved.pptx";
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.chart_refs = {chart_};
+  request.while_writing = [&](const fs::path& deck) {
+    fs::rename(deck, moved);
+    fs::create_symlink(moved.filename(), deck);
+  };
+  auto reply = commit(std::move(request));
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error(), (api::ApiFailure{409, path_ + " changed on disk while the commit ran; nothing was written. Call again."}));
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(deck_on_disk(), bytes);
+}
+
 // A writer that holds the deck (another Hub writing it) is waited for, and its write seen.
 TEST_F(FileTargetCommit, AWriteWaitsForAnotherHubsWriteOfTheDeckAndSeesIt) {
   const std::string theirs = deck_bytes("Another Hub's edit");
