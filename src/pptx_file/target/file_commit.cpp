@@ -827,6 +827,13 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
              {"written", file_written},
              {"slides_changed", Json(std::vector<std::uint64_t>(slides_changed.begin(), slides_changed.end()))},
              {"charts", std::move(charts)}};
+  // (Every dry run that writes makes the copy, a chart's alone too: a part the write would copy
+  // from the file is checked only by copying it.)
+  if (request.dry_run && written_deck) {
+    reply["dry_run_copy"] = fmt::format(
+        "this dry run wrote the whole deck ({} bytes) to a scratch copy, as the write would write it, and removed it",
+        written_deck->size());
+  }
   if (refused_first) {
     reply["dry_run_refused"] = "the write would be refused: " + *refused_first;
   } else if (scratch_failed) {

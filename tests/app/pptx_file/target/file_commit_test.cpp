@@ -211,6 +211,9 @@ TEST_F(FileTargetCommit, KeepingSessionsDryRunsAndPerChartFailures) {
   EXPECT_EQ(preview.parent_path(), *render_temp_folder());
   EXPECT_TRUE(fs::exists(preview));
   EXPECT_FALSE(rendered->contains("note"));
+  // A chart alone can meet a damaged part of the deck that the write would copy: the dry run
+  // writes the whole deck to find it, and says what that cost.
+  EXPECT_TRUE(rendered->value("dry_run_copy", "").starts_with("this dry run wrote the whole deck (")) << rendered->dump();
   EXPECT_EQ(deck_on_disk(), bytes);
   EXPECT_EQ(fs::last_write_time(path_), mtime);
   EXPECT_TRUE(pptx_file_chart_session_record(ref)->unwritten_changes);
