@@ -409,10 +409,14 @@ std::string file_read_error_text(int err) {
   return err == kNotARegularFile ? std::string("not a regular file") : errno_text(err);
 }
 
-std::expected<UniqueFd, int> open_regular_file(const fs::path& path) {
+namespace {
+
+std::expected<UniqueFd, int> regular_file_opened(const fs::path& path, bool writable) {
   if (!path_text_is_nameable(path.native())) return std::unexpected(EINVAL);
   // Non-blocking, so that a FIFO without a writer does not hold the thread in open(2).
-  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd;
+  if (writable) fd = UniqueFd(::open(path.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+  if (!fd) fd = UniqueFd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (!fd) return std::unexpected(errno);
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return std::unexpected(errno);
@@ -422,6 +426,12 @@ std::expected<UniqueFd, int> open_regular_file(const fs::path& path) {
   if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) return std::unexpected(errno);
   return fd;
 }
+
+}  // namespace
+
+std::expected<UniqueFd, int> open_regular_file(const fs::path& path) { return regular_file_opened(path, false); }
+
+std::expected<UniqueFd, int> open_regular_file_writable(const fs::path& path) { return regular_file_opened(path, true); }
 
 std::expected<std::string, int> read_file_bounded(const fs::path& path, std::uint64_t max_bytes) {
   auto opened = open_regular_file(path);

@@ -145,6 +145,11 @@ std::string file_read_error_text(int err);
 // is refused (kNotARegularFile) before anything is read from it, a folder with EISDIR, a path
 // with a NUL character with EINVAL. The descriptor is blocking again when returned.
 std::expected<UniqueFd, int> open_regular_file(const std::filesystem::path& path);
+// The same, open for reading and writing where the file allows it (its permissions, its file
+// system), for reading otherwise: a lock on it then applies where the file system emulates locks
+// with record locks, which an exclusive lock takes only on a descriptor open for writing. Nothing
+// is ever written through it.
+std::expected<UniqueFd, int> open_regular_file_writable(const std::filesystem::path& path);
 
 // Reads a whole regular file (open_regular_file) through one descriptor, never more than
 // max_bytes (also when it grows while being read). The error is the errno, or 0 when the file

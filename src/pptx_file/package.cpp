@@ -1,6 +1,7 @@
 #include "pptx_file/package.h"
 
 #include <fmt/format.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -260,7 +261,16 @@ base::Result<std::shared_ptr<const base::ZipSource>> pptx_deck_source(const fs::
   };
   auto opened = base::open_regular_file(path);
   if (!opened) return failed(base::file_read_error_text(opened.error()));
-  auto source = base::ZipSource::of_file_read_below(opened->release(), kWholeFileBytes);
+  return pptx_deck_source(path, opened->get());
+}
+
+base::Result<std::shared_ptr<const base::ZipSource>> pptx_deck_source(const fs::path& path, int fd) {
+  const auto failed = [&](std::string_view why) {
+    return base::fail(fmt::format("Could not read {}: {}", base::path_text(path), why));
+  };
+  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  if (copy < 0) return failed(base::errno_text(errno));
+  auto source = base::ZipSource::of_file_read_below(copy, kWholeFileBytes);
   if (!source) return failed(base::file_read_error_text(source.error()));
   if ((*source)->size() > kMaxDeckFileBytes) return failed(too_large_text((*source)->size()));
   return std::move(*source);

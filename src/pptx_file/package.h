@@ -119,6 +119,9 @@ base::Result<PptxPackage> pptx_package_open_file(const std::filesystem::path& pa
 // The deck file as pptx_package_open_file reads it: its bytes for a file of up to 8 MiB, else
 // the file kept open. Errors: "Could not read <path>: <why>".
 base::Result<std::shared_ptr<const base::ZipSource>> pptx_deck_source(const std::filesystem::path& path);
+// The same through `fd`, a descriptor of the deck at `path` that the caller opened (and keeps:
+// the source reads through a duplicate, the same opening, so a lock held on it covers its reads).
+base::Result<std::shared_ptr<const base::ZipSource>> pptx_deck_source(const std::filesystem::path& path, int fd);
 // The package of a deck source (pptx_deck_source's, say). Errors as pptx_package_open.
 base::Result<PptxPackage> pptx_package_open(std::shared_ptr<const base::ZipSource> source, std::stop_token stop = {});
 // The source a package's parts as read were read from (the file kept open, or the bytes read

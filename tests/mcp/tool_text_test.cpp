@@ -256,6 +256,8 @@ TEST(WriteReport, Lines) {
       {R"({"dry_run":true,"dry_run_refused":"the write would be refused: ppt/media/image2.png is damaged"})",
        "status: dry run (nothing written)\nnote: the write would be refused: ppt/media/image2.png is damaged"},
       {R"({"dry_run":true,"dry_run_estimated":"no room was found"})", "status: dry run (nothing written)\nnote: no room was found"},
+      {R"({"dry_run":true,"dry_run_copy":"a copy","dry_run_refused":"refused"})",
+       "status: dry run (nothing written)\nnote: refused\nnote: a copy"},
       {R"({"written":true,"file_path":"/d/a.pptx"})", "file_path: /d/a.pptx\nstatus: written"},
       // A name with a line break stays on its line.
       {R"({"written":true,"file_path":"/d/a\nb\t.pptx"})", "file_path: /d/a\\nb\\t.pptx\nstatus: written"},

@@ -64,8 +64,9 @@ std::vector<std::string> tool_write_report(const Json& result) {
   if (auto v = base::json::string_member(result, "presentation_url")) { lines.push_back("presentation_url: " + *v); }
   if (is_true(member(result, "dry_run"))) {
     lines.push_back("status: dry run (nothing written)");
-    // What the dry run's own write of the deck met: a refusal ahead, or a report estimated.
-    for (const char* key : {"dry_run_refused", "dry_run_estimated"}) {
+    // What the dry run's own write of the deck met: a refusal ahead, or a report estimated; and
+    // what that write cost.
+    for (const char* key : {"dry_run_refused", "dry_run_estimated", "dry_run_copy"}) {
       if (auto v = base::json::string_member(result, key)) lines.push_back("note: " + *v);
     }
   } else if (is_true(member(result, "written"))) {

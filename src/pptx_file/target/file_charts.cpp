@@ -15,8 +15,18 @@ namespace pelnor::pptx_file::target {
 using base::json::Json;
 
 base::Task<api::ApiResult<PptxPackage>> pptx_file_blocking(std::filesystem::path path, std::stop_token stop) {
-  auto job = [path](std::stop_token token) -> std::pair<base::Result<PptxPackage>, bool> {
-    auto package = pptx_package_open_file(path, token);
+  co_return co_await pptx_file_blocking_through(std::move(path), -1, std::move(stop));
+}
+
+base::Task<api::ApiResult<PptxPackage>> pptx_file_blocking_through(std::filesystem::path path, int fd, std::stop_token stop) {
+  auto job = [path, fd](std::stop_token token) -> std::pair<base::Result<PptxPackage>, bool> {
+    if (fd < 0) {
+      auto package = pptx_package_open_file(path, token);
+      return {std::move(package), token.stop_requested()};
+    }
+    auto source = pptx_deck_source(path, fd);
+    if (!source) return {std::unexpected(std::move(source.error())), false};
+    auto package = pptx_package_open(std::move(*source), token);
     return {std::move(package), token.stop_requested()};
   };
   std::optional<std::pair<base::Result<PptxPackage>, bool>> done;

@@ -24,6 +24,9 @@ namespace pelnor::pptx_file::target {
 // is stopped or the Hub stops. Failures: (400, "Could not read <path>: <why>"), (400, the
 // package's message), (503, "the package read was stopped"), (500, "the file job stopped: <why>").
 base::Task<api::ApiResult<PptxPackage>> pptx_file_blocking(std::filesystem::path path, std::stop_token stop = {});
+// pptx_file_blocking, read through `fd`: the deck's descriptor, which the caller opened and keeps open
+// (a write reads the deck through the descriptor its lock is on).
+base::Task<api::ApiResult<PptxPackage>> pptx_file_blocking_through(std::filesystem::path path, int fd, std::stop_token stop = {});
 
 struct LoadedPicture {
   std::string deck_path;

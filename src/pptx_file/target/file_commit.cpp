@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -239,12 +240,24 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
-std::optional<FileStamp> file_stamp(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+std::optional<FileStamp> stamp_of(const struct stat& st) {
   return FileStamp{static_cast<std::uintmax_t>(st.st_size),
                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
                    static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint64_t>(st.st_dev)};
+}
+
+// The stamp of what is at `path` itself: a link put there is not the file it names.
+std::optional<FileStamp> file_stamp(const fs::path& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return stamp_of(st);
+}
+
+// The stamp of the file a descriptor is open on.
+std::optional<FileStamp> file_stamp(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return stamp_of(st);
 }
 
 struct WriteRecord {
@@ -409,155 +422,297 @@ void pptx_file_slide_editor_set(SlideEditor editor) {
 
 namespace {
 
-// Steps 2 to 12 of a commit. Once a stop of the Hub called the writes off, a commit whose write
-// has not begun has been answered already (pptx_file_commit): it ends at its next step, and
-// never writes. `began` is set when its write begins.
-base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommitRequest request, FileTarget target,
-                                              std::shared_ptr<std::atomic<bool>> began) {
-  const fs::path deck_path(target.path);
-  app::WriteCallOff& calls = app::write_call_off();
+// The bytes free to this process in `folder`'s file system; nothing where it does not say.
+std::optional<std::uint64_t> folder_room(const fs::path& folder) {
+  struct statvfs st {};
+  if (::statvfs(folder.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+}
 
-  // 2. One commit at a time, whatever the deck.
+// Why a write of a deck of `size` bytes into `folder` would fail before it wrote the deck: the
+// folder takes no new file (a read-only file system, no right to write there), or has not the
+// room (`room`, measured before the dry run's own copy). Nothing where it would go on.
+std::optional<std::string> folder_refusal(const fs::path& folder, std::optional<std::uint64_t> room,
+                                          std::optional<std::uint64_t> size) {
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+    if (errno == EROFS) return base::path_text(folder) + " is on a read-only file system";
+    if (errno == EACCES || errno == EPERM) return "Hub may not write in " + base::path_text(folder) + " (permission denied)";
+  }
+  if (room && size && *room < *size) {
+    return fmt::format("the disk of {} is full ({} bytes free, the deck takes {})", base::path_text(folder), *room, *size);
+  }
+  return std::nullopt;
+}
+
+// The deck opened for the commit (deck_write_lock.h). A write waits for another writer of the
+// deck, at most kDeckLockWait and until a stop calls the writes off; a dry run never waits.
+base::Task<api::ApiResult<DeckOpening>> deck_opened(fs::path deck_path, bool dry_run, app::WriteCallOff& calls) {
+  std::expected<DeckOpening, DeckLockFailure> opened = std::unexpected(DeckLockFailure{});
+  if (dry_run) {
+    opened = deck_write_lock_look(deck_path);
+  } else {
+    auto taking = deck_write_lock_take(app::hub_runtime().clock(), deck_path, kDeckLockWait,
+                                       [&calls] { return calls.called_off(); });
+    opened = co_await std::move(taking);
+  }
+  if (opened) co_return std::move(*opened);
+  switch (opened.error().kind) {
+    case DeckLockFailure::Kind::unreadable:
+      co_return api::api_failure(400, "Could not read " + base::path_text(deck_path) + ": " +
+                                          base::file_read_error_text(opened.error().err));
+    case DeckLockFailure::Kind::given_up:
+      co_return std::unexpected(called_off_failure(deck_path));
+    case DeckLockFailure::Kind::held:
+      break;
+  }
+  co_return api::api_failure(409, base::path_text(deck_path) +
+                                      " is being written by another program; nothing was written. Call again.");
+}
+
+// Steps 2 to 12 of a commit, each a step of its own on the commit's working state. Once a stop of
+// the Hub called the writes off, a commit whose write has not begun has been answered already
+// (pptx_file_commit): it ends at its next step, and never writes. `began` is set when its write
+// begins.
+class Commit {
+ public:
+  Commit(platform::AppHandle app, FileCommitRequest request, FileTarget target, std::shared_ptr<std::atomic<bool>> began)
+      : app_(std::move(app)),
+        request_(std::move(request)),
+        target_(std::move(target)),
+        deck_path_(target_.path),
+        began_(std::move(began)),
+        refs_(request_.chart_refs) {}
+
+  base::Task<api::ApiResult<Json>> run();
+
+ private:
+  using Step = base::Task<api::ApiResult<void>>;
+  api::ApiResult<void> not_called_off() const {
+    if (calls_.called_off()) return std::unexpected(called_off_failure(deck_path_));
+    return {};
+  }
+  Step read_deck();
+  Step apply_slide_edits();
+  Step open_inserted_charts();
+  base::Task<void> reopen_resized_charts();
+  Step render_charts();
+  void replace_pictures();
+  void drop_unwritten_inserts();
+  void note_edited_slides();
+  bool writes() const { return !written_.empty() || applied_ > 0; }
+  Step write_deck();
+  WriteOutcome write_blocking();
+  base::Task<void> read_back();
+  base::Task<void> write_scratch();
+  void settle_sessions();
+  base::Task<Json> reply();
+
+  platform::AppHandle app_;
+  FileCommitRequest request_;
+  FileTarget target_;
+  fs::path deck_path_;
+  std::shared_ptr<std::atomic<bool>> began_;
+  app::WriteCallOff& calls_ = app::write_call_off();
+
+  DeckOpening opened_;
+  std::optional<FileStamp> stamp_;
+  PptxPackage package_;
+  std::vector<std::string> refs_;
+  std::vector<std::string> inserted_;
+  Json charts_ = Json::array();
+  std::vector<WriteRecord> records_;
+  std::vector<std::string> written_;
+  std::set<std::uint64_t> slides_changed_;
+  std::optional<SlideEditsApplied> outcome_;
+  std::size_t applied_ = 0;
+  bool file_written_ = false;
+  // The deck as written (read back), or as a dry run's scratch copy holds it.
+  std::shared_ptr<const base::ZipSource> written_deck_;
+  std::optional<ScratchFailure> scratch_failed_;
+  // What the write's own first steps would meet: another writer holding the deck, its folder
+  // refusing a new file or without room for the deck.
+  std::optional<std::string> refused_first_;
+};
+
+base::Task<api::ApiResult<Json>> Commit::run() {
+  // 2. The deck opened once for the commit and held against other writers of it, then one
+  // commit at a time, whatever the deck: a deck that another program holds keeps waiting only
+  // the writes of that deck.
+  auto opening = deck_opened(deck_path_, request_.dry_run, calls_);
+  auto opened = co_await std::move(opening);
+  if (!opened) co_return std::unexpected(opened.error());
+  opened_ = std::move(*opened);
   auto commit_held = co_await pptx_file_commit_lock().acquire();
-  if (calls.called_off()) co_return std::unexpected(called_off_failure(deck_path));
+  if (auto on = not_called_off(); !on) co_return std::unexpected(on.error());
 
-  // 3. The deck in memory; what it was on disk, to notice a save made while the commit runs.
-  const std::optional<FileStamp> stamp = file_stamp(deck_path);
-  auto reading = pptx_file_blocking(deck_path);
+  auto reading = read_deck();
+  if (auto read = co_await std::move(reading); !read) co_return std::unexpected(read.error());
+  if (!request_.slide_edits.empty()) {
+    auto applying = apply_slide_edits();
+    if (auto applied = co_await std::move(applying); !applied) co_return std::unexpected(applied.error());
+  }
+  auto rendering = render_charts();
+  if (auto rendered = co_await std::move(rendering); !rendered) co_return std::unexpected(rendered.error());
+  replace_pictures();
+  drop_unwritten_inserts();
+  note_edited_slides();
+  if (writes() && !request_.dry_run) {
+    auto writing = write_deck();
+    if (auto wrote = co_await std::move(writing); !wrote) co_return std::unexpected(wrote.error());
+    auto reading_back = read_back();
+    co_await std::move(reading_back);
+  } else if (writes()) {
+    auto scratch = write_scratch();
+    co_await std::move(scratch);
+  }
+  settle_sessions();
+  auto replying = reply();
+  co_return co_await std::move(replying);
+}
+
+// 3. The deck in memory, read through the descriptor its lock is on; what it was on disk, to
+// notice a save made while the commit runs.
+Commit::Step Commit::read_deck() {
+  stamp_ = file_stamp(opened_.fd.get());
+  auto reading = pptx_file_blocking_through(deck_path_, opened_.fd.get());
   auto read = co_await std::move(reading);
   if (!read) co_return std::unexpected(read.error());
-  PptxPackage package = std::move(*read);
-  if (calls.called_off()) co_return std::unexpected(called_off_failure(deck_path));
+  package_ = std::move(*read);
+  co_return not_called_off();
+}
 
-  // 4.
-  std::vector<std::string> refs = request.chart_refs;
-  std::vector<std::string> inserted;
-  Json charts = Json::array();
-  std::vector<WriteRecord> records;
-  std::vector<std::string> written;
-  std::set<std::uint64_t> slides_changed;
-  std::optional<SlideEditsApplied> outcome;
-  std::size_t applied = 0;
-  bool file_written = false;
+// 5. Slide edits, then the charts they inserted and resized.
+Commit::Step Commit::apply_slide_edits() {
+  auto resolving = resolve_from_chart_refs(app_, request_.slide_edits);
+  auto ready = co_await std::move(resolving);
+  if (!ready) co_return std::unexpected(ready.error());
+  const SlideEditor editor = slide_editor();
+  outcome_ = editor.apply(package_, request_.slide_edits);
+  applied_ = outcome_->results.size() - std::min(outcome_->failed, outcome_->results.size());
+  if (const std::chrono::milliseconds hold = edit_hold(); hold.count() > 0) {
+    base::log("mcp-editor", "commit: holding the edits for " + std::to_string(hold.count()) + " ms");
+    std::this_thread::sleep_for(hold);
+  }
+  if (auto on = not_called_off(); !on) co_return on;
+  auto inserting = open_inserted_charts();
+  if (auto opened = co_await std::move(inserting); !opened) co_return opened;
+  auto resizing = reopen_resized_charts();
+  co_await std::move(resizing);
+  co_return api::ApiResult<void>();
+}
 
-  // 5. Slide edits.
-  if (!request.slide_edits.empty()) {
-    auto resolving = resolve_from_chart_refs(app, request.slide_edits);
-    auto ready = co_await std::move(resolving);
-    if (!ready) co_return std::unexpected(ready.error());
-    const SlideEditor editor = slide_editor();
-    outcome = editor.apply(package, request.slide_edits);
-    applied = outcome->results.size() - std::min(outcome->failed, outcome->results.size());
-    if (const std::chrono::milliseconds hold = edit_hold(); hold.count() > 0) {
-      base::log("mcp-editor", "commit: holding the edits for " + std::to_string(hold.count()) + " ms");
-      std::this_thread::sleep_for(hold);
+Commit::Step Commit::open_inserted_charts() {
+  for (InsertedChartPlacement& placed : outcome_->inserted_charts) {
+    const PptxFileChartRef ref{target_.file_id, placed.slide_id, placed.shape_id};
+    const std::string text = pptx_file_chart_ref_text(ref);
+    auto picture = pptx_find_picture(package_, ref.slide_id, ref.shape_id);
+    if (!picture) co_return api::api_failure(500, picture.error());
+    (void)pptx_file_chart_session_close(app_, ref);
+    api::ApiResult<std::string> opened;
+    {
+      auto open_held = co_await pptx_file_open_lock().acquire();
+      auto opening = pptx_file_open_chart_window(app_, ref, target_.path, std::move(*picture),
+                                                 std::move(placed.chart_data), true);
+      opened = co_await std::move(opening);
     }
-    if (calls.called_off()) co_return std::unexpected(called_off_failure(deck_path));
-
-    for (InsertedChartPlacement& placed : outcome->inserted_charts) {
-      const PptxFileChartRef ref{target.file_id, placed.slide_id, placed.shape_id};
-      const std::string text = pptx_file_chart_ref_text(ref);
-      auto picture = pptx_find_picture(package, ref.slide_id, ref.shape_id);
-      if (!picture) co_return api::api_failure(500, picture.error());
-      (void)pptx_file_chart_session_close(app, ref);
-      api::ApiResult<std::string> opened;
-      {
-        auto open_held = co_await pptx_file_open_lock().acquire();
-        auto opening = pptx_file_open_chart_window(app, ref, target.path, std::move(*picture),
-                                                   std::move(placed.chart_data), true);
-        opened = co_await std::move(opening);
-      }
-      if (!opened) {
-        pptx_remove_inserted_chart(package, ref.slide_id, ref.shape_id);
-        Json entry = failed_entry(text, opened.error().message);
-        entry["inserted"] = true;
-        entry["note"] = "the chart was not inserted.";
-        charts.push_back(std::move(entry));
-        continue;
-      }
-      refs.push_back(text);
-      inserted.push_back(text);
+    if (!opened) {
+      pptx_remove_inserted_chart(package_, ref.slide_id, ref.shape_id);
+      Json entry = failed_entry(text, opened.error().message);
+      entry["inserted"] = true;
+      entry["note"] = "the chart was not inserted.";
+      charts_.push_back(std::move(entry));
+      continue;
     }
+    refs_.push_back(text);
+    inserted_.push_back(text);
+  }
+  co_return api::ApiResult<void>();
+}
 
-    for (const auto& [slide_id, shape_id] : outcome->resized_pictures) {
-      const PptxFileChartRef ref{target.file_id, slide_id, shape_id};
-      const std::string text = pptx_file_chart_ref_text(ref);
-      if (contains(inserted, text)) continue;
-      auto picture = pptx_find_picture(package, slide_id, shape_id);
-      if (!picture) continue;
-      if (pptx_file_chart_session_set_frame(ref, picture->picture.frame)) {
-        if (!contains(refs, text)) refs.push_back(text);
-        continue;
-      }
-      if (!picture->data) continue;
-      Json data = *picture->data;
-      api::ApiResult<std::string> opened;
-      {
-        auto open_held = co_await pptx_file_open_lock().acquire();
-        auto opening = pptx_file_open_chart_window(app, ref, target.path, std::move(*picture), std::move(data), false);
-        opened = co_await std::move(opening);
-      }
-      if (!opened) {
-        charts.push_back(failed_entry(text, "the chart was resized but could not be re-rendered: " + opened.error().message));
-      } else if (!contains(refs, text)) {
-        refs.push_back(text);
-      }
+base::Task<void> Commit::reopen_resized_charts() {
+  for (const auto& [slide_id, shape_id] : outcome_->resized_pictures) {
+    const PptxFileChartRef ref{target_.file_id, slide_id, shape_id};
+    const std::string text = pptx_file_chart_ref_text(ref);
+    if (contains(inserted_, text)) continue;
+    auto picture = pptx_find_picture(package_, slide_id, shape_id);
+    if (!picture) continue;
+    if (pptx_file_chart_session_set_frame(ref, picture->picture.frame)) {
+      if (!contains(refs_, text)) refs_.push_back(text);
+      continue;
+    }
+    if (!picture->data) continue;
+    Json data = *picture->data;
+    api::ApiResult<std::string> opened;
+    {
+      auto open_held = co_await pptx_file_open_lock().acquire();
+      auto opening = pptx_file_open_chart_window(app_, ref, target_.path, std::move(*picture), std::move(data), false);
+      opened = co_await std::move(opening);
+    }
+    if (!opened) {
+      charts_.push_back(failed_entry(text, "the chart was resized but could not be re-rendered: " + opened.error().message));
+    } else if (!contains(refs_, text)) {
+      refs_.push_back(text);
     }
   }
+}
 
-  // 6. Render every chart.
-  for (const std::string& text : refs) {
-    if (calls.called_off()) co_return std::unexpected(called_off_failure(deck_path));
+// 6. Render every chart.
+Commit::Step Commit::render_charts() {
+  for (const std::string& text : refs_) {
+    if (auto on = not_called_off(); !on) co_return on;
     auto parsed = pptx_file_chart_ref_parse(text);
     if (!parsed) {
-      charts.push_back(failed_entry(text, parsed.error()));
+      charts_.push_back(failed_entry(text, parsed.error()));
       continue;
     }
-    if (parsed->file_id != target.file_id) {
-      charts.push_back(failed_entry(text, text + " belongs to a different presentation than " + target.path + "."));
+    if (parsed->file_id != target_.file_id) {
+      charts_.push_back(failed_entry(text, text + " belongs to a different presentation than " + target_.path + "."));
       continue;
     }
-    auto rendering = pptx_file_chart_png(app, *parsed);
+    auto rendering = pptx_file_chart_png(app_, *parsed);
     auto rendered = co_await std::move(rendering);
     if (!rendered) {
-      charts.push_back(failed_entry(text, rendered.error().message));
+      charts_.push_back(failed_entry(text, rendered.error().message));
       continue;
     }
     auto payload = documents::png_priv_payload(rendered->png);
     if (!payload || !*payload) {
-      charts.push_back(failed_entry(text, "the render carries no chart data (prIv)."));
+      charts_.push_back(failed_entry(text, "the render carries no chart data (prIv)."));
       continue;
     }
     const auto record = pptx_file_chart_session_record(*parsed);
     Json entry{{"chart_ref", text},
                {"status", "rendered"},
                {"png_px", {{"width", rendered->width}, {"height", rendered->height}}}};
-    auto finding = pptx_file_open_chart(app, *parsed);
+    auto finding = pptx_file_open_chart(app_, *parsed);
     auto label = co_await std::move(finding);
     if (label) {
-      auto checking = chart_layout_check(app, *label);
+      auto checking = chart_layout_check(app_, *label);
       if (auto check = co_await std::move(checking)) entry["placed_check"] = std::move(*check);
     }
-    charts.push_back(std::move(entry));
-    records.push_back(WriteRecord{*parsed, std::move(rendered->png), base::base64_encode(**payload),
-                                  record ? record->chart_key : std::string(), charts.size() - 1});
+    charts_.push_back(std::move(entry));
+    records_.push_back(WriteRecord{*parsed, std::move(rendered->png), base::base64_encode(**payload),
+                                   record ? record->chart_key : std::string(), charts_.size() - 1});
   }
+  co_return api::ApiResult<void>();
+}
 
-  // 7. Put each rendering into its picture.
-  for (WriteRecord& record : records) {
-    Json& entry = charts[record.entry];
-    auto picture = pptx_find_picture(package, record.ref.slide_id, record.ref.shape_id);
+// 7. Put each rendering into its picture.
+void Commit::replace_pictures() {
+  for (WriteRecord& record : records_) {
+    Json& entry = charts_[record.entry];
+    auto picture = pptx_find_picture(package_, record.ref.slide_id, record.ref.shape_id);
     if (!picture) {
       entry["status"] = "failed";
       entry["error"] = picture.error();
       continue;
     }
-    const PptxPackage before = package;
+    const PptxPackage before = package_;
     const std::optional<std::string> description = alt_text_after(*picture, record.payload);
-    auto replaced = pptx_replace_chart_picture(package, picture->picture.slide_part, record.ref.shape_id, record.png,
+    auto replaced = pptx_replace_chart_picture(package_, picture->picture.slide_part, record.ref.shape_id, record.png,
                                                record.payload, record.chart_id, description);
     if (!replaced) {
-      package = before;
+      package_ = before;
       entry["status"] = "failed";
       entry["error"] = replaced.error();
       continue;
@@ -565,223 +720,241 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
     // A picture that shared its image with another (a copied slide's, say) now shows one of
     // its own: the old image stays only while something names it.
     if (const auto& media = picture->picture.media) {
-      pptx_release_unnamed_part(package, picture->picture.slide_part, *media);
+      pptx_release_unnamed_part(package_, picture->picture.slide_part, *media);
     }
     entry["slide"] = picture->picture.slide_number;
-    if (request.dry_run) {
+    if (request_.dry_run) {
       if (auto preview = dry_run_preview_file(app::hub_runtime().clock())) {
         if (base::create_new_file(*preview, record.png, 0600)) entry["preview_png"] = base::path_text(*preview);
       }
     } else {
       entry["status"] = "written";
     }
-    slides_changed.insert(picture->picture.slide_number);
-    written.push_back(pptx_file_chart_ref_text(record.ref));
+    slides_changed_.insert(picture->picture.slide_number);
+    written_.push_back(pptx_file_chart_ref_text(record.ref));
   }
+}
 
-  // 8. Inserted charts that were not written leave no placeholder behind.
-  for (const std::string& text : inserted) {
-    for (Json& entry : charts) {
+// 8. Inserted charts that were not written leave no placeholder behind.
+void Commit::drop_unwritten_inserts() {
+  for (const std::string& text : inserted_) {
+    for (Json& entry : charts_) {
       if (entry.value("chart_ref", std::string()) == text) entry["inserted"] = true;
     }
-    if (contains(written, text)) continue;
+    if (contains(written_, text)) continue;
     if (auto parsed = pptx_file_chart_ref_parse(text)) {
-      pptx_remove_inserted_chart(package, parsed->slide_id, parsed->shape_id);
+      pptx_remove_inserted_chart(package_, parsed->slide_id, parsed->shape_id);
     }
   }
+}
 
-  // 9. Slides the edits touched.
-  if (outcome) {
-    auto slides = pptx_slide_id_list(package);
-    if (slides) {
-      for (const SlideEntry& slide : *slides) {
-        if (std::find(outcome->touched_slide_ids.begin(), outcome->touched_slide_ids.end(), slide.id) !=
-            outcome->touched_slide_ids.end()) {
-          slides_changed.insert(slide.number);
-        }
-      }
+// 9. Slides the edits touched.
+void Commit::note_edited_slides() {
+  if (!outcome_) return;
+  auto slides = pptx_slide_id_list(package_);
+  if (!slides) return;
+  for (const SlideEntry& slide : *slides) {
+    if (std::find(outcome_->touched_slide_ids.begin(), outcome_->touched_slide_ids.end(), slide.id) !=
+        outcome_->touched_slide_ids.end()) {
+      slides_changed_.insert(slide.number);
     }
   }
+}
 
-  // 10. One write, streamed into the file, then the read-back, which the report's inspection reads.
-  std::shared_ptr<const base::ZipSource> written_deck;
-  if (!request.dry_run && (!written.empty() || applied > 0)) {
-    // The parts the edits left alone are copied from the file as it was read: a save made to
-    // it since fails the copy, and is the same conflict as one seen before the rename below.
-    const std::string changed_text =
-        base::path_text(deck_path) + " changed on disk while the commit ran; nothing was written. Call again.";
-    auto job = [deck_path, stamp, &changed_text, &package, &calls, began, hold = commit_hold(),
-                while_writing = request.while_writing]() -> WriteOutcome {
-      // A stop of the Hub near its bound calls the write off until it begins to write the deck.
-      const api::ApiFailure off = called_off_failure(deck_path);
-      const WriteOutcome called_off{off.status, off.message};
-      // Another Hub writing this deck is waited for; once it is done, the look below sees its write.
-      const std::optional<base::UniqueFd> deck_lock =
-          deck_write_lock_take(app::hub_runtime().clock(), deck_path, kDeckLockWait,
-                               [&calls] { return calls.called_off(); });
-      if (!deck_lock) {
-        if (calls.called_off()) return called_off;
-        return {409, base::path_text(deck_path) + " is being written by another program; nothing was written. Call again."};
-      }
-      if (!calls.begin(began.get())) return called_off;
-      struct Ended {
-        app::WriteCallOff& calls;
-        ~Ended() { calls.end(); }
-      } ended{calls};
-      if (hold.count() > 0) {
-        base::log("mcp-editor", "commit: holding the write for " + std::to_string(hold.count()) + " ms");
-        calls.wait(hold);
-      }
-      // A save made by the embedded editors after step 3 would be lost under this write.
-      if (file_stamp(deck_path) != stamp) return {409, changed_text};
-      // From here the write runs to its end, and the stop waits for it and its answer.
-      if (calls.called_off()) return called_off;
-      written_deck_note(base::path_text(deck_path));
-      // Of the temporaries beside the deck only this Hub's own are taken back: another Hub's, or
-      // another program's file named like one, stays whatever its age.
-      (void)own_temporaries_remove(base::path_text(deck_path), std::chrono::system_clock::now());
-      bool changed = false;
-      std::optional<std::string> damaged;
-      auto done = base::write_file_atomic_with(
-          deck_path,
-          [&](int fd) -> base::Status {
-            auto into = pptx_package_write_into(package, fd);
-            if (into) return {};
-            damaged = std::move(into.error().damaged_part);
-            return base::fail(std::move(into.error().message));
-          },
-          {.follow_link = true,
-           .temporary_mark = own_temporary_mark(),
-           .sweep_leftovers = false,
-           // A save by rename made while the deck streamed into its temporary: the copy read
-           // the file as it was, so only a look at the path sees it.
-           .before_replace = [&]() -> base::Status {
-             if (while_writing) while_writing(deck_path);
-             if (file_stamp(deck_path) == stamp) return {};
-             changed = true;
-             return base::fail(changed_text);
-           }});
-      own_temporaries_after_write(base::path_text(deck_path));
-      if (changed || (!done && file_stamp(deck_path) != stamp)) return {409, changed_text};
-      // A part of the deck that is not what its directory says: the deck is refused as it stands.
-      if (!done && damaged) {
-        return {400, base::path_text(deck_path) + " is damaged, so it cannot be written: " + done.error() +
-                         "; nothing was written."};
-      }
-      if (!done) return {500, done.error()};
-      return {};
-    };
-    std::optional<WriteOutcome> outcome_of_write;
-    std::string stopped;
-    try {
-      outcome_of_write.emplace(co_await app::hub_runtime().async().run_blocking(std::move(job)));
-    } catch (const std::exception& e) {
-      stopped = e.what();
+// 10. One write, streamed into the file on the blocking pool.
+Commit::Step Commit::write_deck() {
+  std::optional<WriteOutcome> outcome_of_write;
+  std::string stopped;
+  try {
+    outcome_of_write.emplace(co_await app::hub_runtime().async().run_blocking([this] { return write_blocking(); }));
+  } catch (const std::exception& e) {
+    stopped = e.what();
+  }
+  if (!outcome_of_write) co_return api::api_failure(500, "the file job stopped: " + stopped);
+  if (outcome_of_write->status != 0) co_return api::api_failure(outcome_of_write->status, outcome_of_write->message);
+  file_written_ = true;
+  if (request_.after_write) request_.after_write(deck_path_);
+  co_return api::ApiResult<void>();
+}
+
+WriteOutcome Commit::write_blocking() {
+  // The parts the edits left alone are copied from the file as it was read: a save made to
+  // it since fails the copy, and is the same conflict as one seen before the rename below.
+  const std::string changed_text =
+      base::path_text(deck_path_) + " changed on disk while the commit ran; nothing was written. Call again.";
+  // A stop of the Hub near its bound calls the write off until it begins to write the deck.
+  const api::ApiFailure off = called_off_failure(deck_path_);
+  const WriteOutcome called_off{off.status, off.message};
+  if (!calls_.begin(began_.get())) return called_off;
+  struct Ended {
+    app::WriteCallOff& calls;
+    ~Ended() { calls.end(); }
+  } ended{calls_};
+  if (const std::chrono::milliseconds hold = commit_hold(); hold.count() > 0) {
+    base::log("mcp-editor", "commit: holding the write for " + std::to_string(hold.count()) + " ms");
+    calls_.wait(hold);
+  }
+  // A save made by the embedded editors after step 3 would be lost under this write.
+  if (file_stamp(deck_path_) != stamp_) return {409, changed_text};
+  // From here the write runs to its end, and the stop waits for it and its answer.
+  if (calls_.called_off()) return called_off;
+  written_deck_note(base::path_text(deck_path_));
+  // Of the temporaries beside the deck only this Hub's own are taken back: another Hub's, or
+  // another program's file named like one, stays whatever its age.
+  (void)own_temporaries_remove(base::path_text(deck_path_), std::chrono::system_clock::now());
+  bool changed = false;
+  std::optional<std::string> damaged;
+  auto done = base::write_file_atomic_with(
+      deck_path_,
+      [&](int fd) -> base::Status {
+        auto into = pptx_package_write_into(package_, fd);
+        if (into) return {};
+        damaged = std::move(into.error().damaged_part);
+        return base::fail(std::move(into.error().message));
+      },
+      {.follow_link = true,
+       .temporary_mark = own_temporary_mark(),
+       .sweep_leftovers = false,
+       // A save by rename made while the deck streamed into its temporary: the copy read
+       // the file as it was, so only a look at the path sees it.
+       .before_replace = [&]() -> base::Status {
+         if (request_.while_writing) request_.while_writing(deck_path_);
+         if (file_stamp(deck_path_) == stamp_) return {};
+         changed = true;
+         return base::fail(changed_text);
+       }});
+  own_temporaries_after_write(base::path_text(deck_path_));
+  if (changed || (!done && file_stamp(deck_path_) != stamp_)) return {409, changed_text};
+  // A part of the deck that is not what its directory says: the deck is refused as it stands.
+  if (!done && damaged) {
+    return {400, base::path_text(deck_path_) + " is damaged, so it cannot be written: " + done.error() +
+                     "; nothing was written."};
+  }
+  if (!done) return {500, done.error()};
+  return {};
+}
+
+// The read-back of the written deck, which verifies each written chart and which the report's
+// inspection reads.
+base::Task<void> Commit::read_back() {
+  auto reading_back = pptx_file_blocking(deck_path_);
+  auto back = co_await std::move(reading_back);
+  if (back && !back->parts.empty() && back->parts.front().file) written_deck_ = back->parts.front().file->place().source;
+  for (Json& entry : charts_) {
+    if (!pptx_commit_result_written(entry)) continue;
+    // The file is written: a read-back that fails is reported per chart, never as a failed
+    // commit that a retry would apply a second time.
+    if (!back) {
+      entry["verified"] = back.error().message;
+      continue;
     }
-    if (!outcome_of_write) co_return api::api_failure(500, "the file job stopped: " + stopped);
-    if (outcome_of_write->status != 0) co_return api::api_failure(outcome_of_write->status, outcome_of_write->message);
-    file_written = true;
-    if (request.after_write) request.after_write(deck_path);
-
-    auto reading_back = pptx_file_blocking(deck_path);
-    auto back = co_await std::move(reading_back);
-    if (back && !back->parts.empty() && back->parts.front().file) written_deck = back->parts.front().file->place().source;
-    for (Json& entry : charts) {
-      if (!pptx_commit_result_written(entry)) continue;
-      // The file is written: a read-back that fails is reported per chart, never as a failed
-      // commit that a retry would apply a second time.
-      if (!back) {
-        entry["verified"] = back.error().message;
-        continue;
-      }
-      auto parsed = pptx_file_chart_ref_parse(entry.value("chart_ref", std::string()));
-      if (!parsed) continue;
-      auto picture = pptx_find_picture(*back, parsed->slide_id, parsed->shape_id);
-      if (!picture) {
-        entry["verified"] = picture.error();
-        continue;
-      }
-      entry["payload"] = std::string(chart_payload_state(*picture));
-      entry["verified"] = picture->tags_payload && picture->png_payload;
-      // A picture that carries its data is verified only when its numbers read as asked.
-      if (auto why = placed_numbers_wrong(entry); why && picture->tags_payload && picture->png_payload) {
-        entry["verified"] = false;
-        entry["not_verified"] = *why;
-      }
-      if (picture->data) {
-        if (auto title = chart_data_title_text(*picture->data)) entry["title"] = *title;
-      }
+    auto parsed = pptx_file_chart_ref_parse(entry.value("chart_ref", std::string()));
+    if (!parsed) continue;
+    auto picture = pptx_find_picture(*back, parsed->slide_id, parsed->shape_id);
+    if (!picture) {
+      entry["verified"] = picture.error();
+      continue;
+    }
+    entry["payload"] = std::string(chart_payload_state(*picture));
+    entry["verified"] = picture->tags_payload && picture->png_payload;
+    // A picture that carries its data is verified only when its numbers read as asked.
+    if (auto why = placed_numbers_wrong(entry); why && picture->tags_payload && picture->png_payload) {
+      entry["verified"] = false;
+      entry["not_verified"] = *why;
+    }
+    if (picture->data) {
+      if (auto title = chart_data_title_text(*picture->data)) entry["title"] = *title;
     }
   }
+}
 
-  // A dry run writes the deck as the write would, into a file without a name, beside the deck:
-  // a part the write would refuse is found as the write would find it, and the report reads the
-  // deck as written.
-  std::optional<ScratchFailure> scratch_failed;
-  if (request.dry_run && (!written.empty() || applied > 0)) {
-    std::optional<ScratchDeck> scratch;
-    try {
-      scratch.emplace(co_await app::hub_runtime().async().run_blocking(
-          [&package, &deck_path] { return pptx_package_scratch_file(package, deck_path.parent_path()); }));
-    } catch (const std::exception& e) {
-      scratch.emplace(std::unexpected(ScratchFailure{ScratchFailure::Kind::no_room, {}, e.what()}));
-    }
-    if (*scratch) {
-      written_deck = std::move(**scratch);
-    } else {
-      scratch_failed = std::move(scratch->error());
-    }
+// A dry run writes the deck as the write would, into a file without a name, beside the deck:
+// a part the write would refuse is found as the write would find it, and the report reads the
+// deck as written. What the write's first steps would meet is looked at too.
+base::Task<void> Commit::write_scratch() {
+  const fs::path folder = deck_path_.parent_path();
+  // (Before the scratch copy, which may take its room in the same folder.)
+  const std::optional<std::uint64_t> room = folder_room(folder);
+  std::optional<ScratchDeck> scratch;
+  try {
+    scratch.emplace(co_await app::hub_runtime().async().run_blocking(
+        [this, &folder] { return pptx_package_scratch_file(package_, folder); }));
+  } catch (const std::exception& e) {
+    scratch.emplace(std::unexpected(ScratchFailure{ScratchFailure::Kind::no_room, {}, e.what()}));
   }
-  const bool refused_ahead = scratch_failed && scratch_failed->kind != ScratchFailure::Kind::no_room;
+  if (*scratch) {
+    written_deck_ = std::move(**scratch);
+  } else {
+    scratch_failed_ = std::move(scratch->error());
+  }
+  if (!opened_.locked) {
+    refused_first_ = base::path_text(deck_path_) +
+                     " is being written by another program now (a write waits up to a minute for it)";
+  } else {
+    refused_first_ = folder_refusal(folder, room, written_deck_ ? std::optional(written_deck_->size()) : std::nullopt);
+  }
+}
 
-  // 11. Sessions.
-  for (const std::string& text : refs) {
+// 11. Sessions.
+void Commit::settle_sessions() {
+  for (const std::string& text : refs_) {
     auto parsed = pptx_file_chart_ref_parse(text);
     if (!parsed) continue;
-    const bool is_inserted = contains(inserted, text);
-    if (contains(written, text) && !(is_inserted && request.dry_run)) {
-      if (request.keep_sessions) {
-        pptx_file_chart_session_set_unwritten(*parsed, request.dry_run);
+    const bool is_inserted = contains(inserted_, text);
+    if (contains(written_, text) && !(is_inserted && request_.dry_run)) {
+      if (request_.keep_sessions) {
+        pptx_file_chart_session_set_unwritten(*parsed, request_.dry_run);
       } else {
-        (void)pptx_file_chart_session_close(app, *parsed);
+        (void)pptx_file_chart_session_close(app_, *parsed);
       }
-    } else if (!request.keep_sessions || is_inserted) {
-      (void)pptx_file_chart_session_close(app, *parsed);
+    } else if (!request_.keep_sessions || is_inserted) {
+      (void)pptx_file_chart_session_close(app_, *parsed);
     }
   }
+}
 
-  // 12. The reply.
-  Json reply{{"file_path", target.path},
-             {"preview_ref", "pptx-file:" + target.file_id},
-             {"dry_run", request.dry_run},
-             {"written", file_written},
-             {"slides_changed", Json(std::vector<std::uint64_t>(slides_changed.begin(), slides_changed.end()))},
-             {"charts", std::move(charts)}};
-  if (scratch_failed) {
-    if (scratch_failed->kind == ScratchFailure::Kind::damaged) {
-      reply["dry_run_refused"] = "the write would be refused: " + scratch_failed->part + " is damaged";
-    } else if (scratch_failed->kind == ScratchFailure::Kind::changed) {
-      reply["dry_run_refused"] = "the write would be refused: " + base::path_text(deck_path) +
+// 12. The reply.
+base::Task<Json> Commit::reply() {
+  Json reply{{"file_path", target_.path},
+             {"preview_ref", "pptx-file:" + target_.file_id},
+             {"dry_run", request_.dry_run},
+             {"written", file_written_},
+             {"slides_changed", Json(std::vector<std::uint64_t>(slides_changed_.begin(), slides_changed_.end()))},
+             {"charts", std::move(charts_)}};
+  // (Every dry run that writes makes the copy, a chart's alone too: a part the write would copy
+  // from the file is checked only by copying it.)
+  if (request_.dry_run && written_deck_) {
+    reply["dry_run_copy"] = fmt::format(
+        "this dry run wrote the whole deck ({} bytes) to a scratch copy, as the write would write it, and removed it",
+        written_deck_->size());
+  }
+  if (refused_first_) {
+    reply["dry_run_refused"] = "the write would be refused: " + *refused_first_;
+  } else if (scratch_failed_) {
+    if (scratch_failed_->kind == ScratchFailure::Kind::damaged) {
+      reply["dry_run_refused"] = "the write would be refused: " + scratch_failed_->part + " is damaged";
+    } else if (scratch_failed_->kind == ScratchFailure::Kind::changed) {
+      reply["dry_run_refused"] = "the write would be refused: " + base::path_text(deck_path_) +
                                  " changed on disk while the commit ran";
     } else {
       reply["dry_run_estimated"] =
           "no room was found for the deck as it would be written, so the layout warnings are estimates";
     }
   }
-  if (outcome) {
-    reply["slide_edits"] = outcome->results;
+  const bool refused_ahead = scratch_failed_ && scratch_failed_->kind != ScratchFailure::Kind::no_room;
+  if (outcome_) {
+    reply["slide_edits"] = outcome_->results;
     const SlideEditor editor = slide_editor();
     // (A deck the write would refuse has no slides after it.)
-    if (!slides_changed.empty() && editor.inspect && !refused_ahead) {
+    if (!slides_changed_.empty() && editor.inspect && !refused_ahead) {
       // Off the loop thread: the inspection reads the changed slides of the written deck (the
       // whole deck's text when most changed) to measure their text.
-      const std::vector<std::uint64_t> numbers(slides_changed.begin(), slides_changed.end());
+      const std::vector<std::uint64_t> numbers(slides_changed_.begin(), slides_changed_.end());
       std::optional<base::Result<Json>> inspected;
       try {
-        inspected.emplace(co_await app::hub_runtime().async().run_blocking(
-            [&editor, &package, &target, &written_deck, &numbers] {
-              return editor.inspect(package, target.file_id, numbers, written_deck);
-            }));
+        inspected.emplace(co_await app::hub_runtime().async().run_blocking([this, &editor, &numbers] {
+          return editor.inspect(package_, target_.file_id, numbers, written_deck_);
+        }));
       } catch (const std::exception& e) {
         inspected.emplace(base::fail(std::string("the inspection stopped: ") + e.what()));
       }
@@ -792,11 +965,18 @@ base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommi
       }
     }
   }
-  if (file_written && pptx_office_lock_exists(deck_path)) {
+  if (file_written_ && pptx_office_lock_exists(deck_path_)) {
     reply["note"] =
         "PowerPoint has this deck open and does not reload it: close it there without saving and reopen to see the change.";
   }
   co_return reply;
+}
+
+base::Task<api::ApiResult<Json>> commit_steps(platform::AppHandle app, FileCommitRequest request, FileTarget target,
+                                              std::shared_ptr<std::atomic<bool>> began) {
+  Commit commit(std::move(app), std::move(request), std::move(target), std::move(began));
+  auto running = commit.run();
+  co_return co_await std::move(running);
 }
 
 // Where a commit's steps leave their end.

@@ -110,9 +110,14 @@ struct FileCommitRequest {
 // "written", ...}) or its failure. A deck that changed on disk while the commit ran is not
 // written: (409, "<path> changed on disk while the commit ran; nothing was written. Call again."),
 // also for a save that lands while the deck streams into its temporary (the deck is looked at
-// again right before the rename). Another Hub's write of the deck is waited for (a lock on the
-// deck's file), and then is such a change; one that holds the deck past a minute gives (409,
-// "<path> is being written by another program; nothing was written. Call again.");
+// again right before the rename, the path itself, so a link put there is such a change too).
+// Another writer of the deck (another Hub, a program that locks it) is waited for before the deck
+// is read, and its write is then the deck this commit reads; the wait holds no other deck's
+// commit, and one that holds the deck past a minute gives (409, "<path> is being written by
+// another program; nothing was written. Call again."). A dry run never waits: "dry_run_refused"
+// says what the write would meet ("the write would be refused: ...": a damaged part, the deck
+// changed or held by another writer, a folder that takes no new file or has no room for it), and
+// "dry_run_copy" the scratch copy of the whole deck it wrote to find it.
 // nor is one whose write a stop of the Hub called off (app/write_call_off.h) before it began:
 // (503, "the Hub is stopping; this write was called off before it replaced <path>, so nothing was
 // written. ..."), answered when the call-off comes, whatever step the commit is in, which then

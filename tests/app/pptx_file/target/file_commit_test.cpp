@@ -1,7 +1,11 @@
 // Committing charts and slide edits into a deck on disk.
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 
@@ -207,6 +211,9 @@ TEST_F(FileTargetCommit, KeepingSessionsDryRunsAndPerChartFailures) {
   EXPECT_EQ(preview.parent_path(), *render_temp_folder());
   EXPECT_TRUE(fs::exists(preview));
   EXPECT_FALSE(rendered->contains("note"));
+  // A chart alone can meet a damaged part of the deck that the write would copy: the dry run
+  // writes the whole deck to find it, and says what that cost.
+  EXPECT_TRUE(rendered->value("dry_run_copy", "").starts_with("this dry run wrote the whole deck (")) << rendered->dump();
   EXPECT_EQ(deck_on_disk(), bytes);
   EXPECT_EQ(fs::last_write_time(path_), mtime);
   EXPECT_TRUE(pptx_file_chart_session_record(ref)->unwritten_changes);
@@ -599,6 +606,25 @@ TEST_F(FileTargetCommit, ASaveByRenameWhileTheDeckIsWrittenIsKept) {
   EXPECT_EQ(std::distance(fs::directory_iterator(fs::path(path_).parent_path()), fs::directory_iterator()), 1);
 }
 
+// Another program puts a link to the same file at the deck's path while the deck is written: the
+// last look sees the path itself, so the link stays and the write is the conflict.
+TEST_F(FileTargetCommit, ALinkPutAtThePathWhileTheDeckIsWrittenIsKept) {
+  const std::string bytes = deck_on_disk();
+  const fs::path moved = fs::path(path_).parent_path() / "moved.pptx";
+  FileCommitRequest request;
+  request.file_path = path_;
+  request.chart_refs = {chart_};
+  request.while_writing = [&](const fs::path& deck) {
+    fs::rename(deck, moved);
+    fs::create_symlink(moved.filename(), deck);
+  };
+  auto reply = commit(std::move(request));
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error(), (api::ApiFailure{409, path_ + " changed on disk while the commit ran; nothing was written. Call again."}));
+  EXPECT_TRUE(fs::is_symlink(path_));
+  EXPECT_EQ(deck_on_disk(), bytes);
+}
+
 // A writer that holds the deck (another Hub writing it) is waited for, and its write seen.
 TEST_F(FileTargetCommit, AWriteWaitsForAnotherHubsWriteOfTheDeckAndSeesIt) {
   const std::string theirs = deck_bytes("Another Hub's edit");
@@ -617,6 +643,80 @@ TEST_F(FileTargetCommit, AWriteWaitsForAnotherHubsWriteOfTheDeckAndSeesIt) {
   ASSERT_FALSE(reply.has_value());
   EXPECT_EQ(reply.error().status, 409);
   EXPECT_EQ(deck_on_disk(), theirs);
+}
+
+// Another process that holds a deck's lock (a program that locks the files it works on, another
+// Hub stuck in its write) until released.
+class LockedElsewhere {
+ public:
+  explicit LockedElsewhere(const std::string& path) {
+    int ready[2];
+    int release[2];
+    if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(release, O_CLOEXEC) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      ::close(release[1]);
+      const int fd = ::open(path.c_str(), O_RDONLY);
+      const char locked = fd >= 0 && ::flock(fd, LOCK_EX) == 0 ? 1 : 0;
+      (void)!::write(ready[1], &locked, 1);
+      char end = 0;
+      (void)!::read(release[0], &end, 1);  // until the test closes its end
+      ::_exit(0);
+    }
+    ::close(ready[1]);
+    ::close(release[0]);
+    char locked = 0;
+    locked_ = pid_ > 0 && ::read(ready[0], &locked, 1) == 1 && locked == 1;
+    ::close(ready[0]);
+    release_ = release[1];
+  }
+  ~LockedElsewhere() { release(); }
+  bool locked() const { return locked_; }
+  void release() {
+    if (release_ < 0) return;
+    ::close(release_);
+    release_ = -1;
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int release_ = -1;
+  bool locked_ = false;
+};
+
+// While another process holds deck A, a write of A waits for it, and holds nothing else
+// meanwhile: a write of deck B is answered at once, and A is written once it is let go.
+TEST_F(FileTargetCommit, AWaitForOneDecksLockHoldsNoWriteOfAnotherDeck) {
+  const std::string other = new_deck("q2.pptx");
+  const std::string other_chart = "pptx-file:" + pptx_file_resolve_target(other, std::nullopt)->file_id + "/256/4";
+  LockedElsewhere held(path_);
+  ASSERT_TRUE(held.locked());
+  // The wait for A counts on the clock, which stands still: A waits until the lock is let go.
+  clock_.set_auto_advance(false);
+  const auto request = [](std::string path, std::string chart) {
+    FileCommitRequest r;
+    r.file_path = std::move(path);
+    r.chart_refs = {std::move(chart)};
+    return r;
+  };
+  auto waiting = launch(pptx_file_commit(app(), request(path_, chart_)));
+  auto meanwhile = launch(pptx_file_commit(app(), request(other, other_chart)));
+  const auto began = std::chrono::steady_clock::now();
+  const bool answered = pump_until([&] { return meanwhile.done->load(); });
+  const auto took = std::chrono::steady_clock::now() - began;
+  EXPECT_FALSE(waiting.done->load());
+  held.release();
+  clock_.set_auto_advance(true, 100ms);
+  auto other_reply = finish(meanwhile);
+  auto reply = finish(waiting);
+  ASSERT_TRUE(answered);
+  EXPECT_LT(took, 1s);
+  ASSERT_TRUE(other_reply.has_value()) << other_reply.error().message;
+  EXPECT_EQ(other_reply->at("written"), true);
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(reply->at("written"), true);
 }
 
 // Before its write the commit takes back only its own temporaries: one of another Hub, or another
@@ -712,6 +812,76 @@ TEST_F(FileTargetCommit, ADryRunOverADamagedPartOrAChangedDeckSaysTheWriteWouldB
   ASSERT_TRUE(changed.has_value()) << changed.error().message;
   EXPECT_EQ(changed->value("dry_run_refused", ""),
             "the write would be refused: " + path_ + " changed on disk while the commit ran");
+}
+
+// Closes a folder to new files until it ends: by its rights, or for the superuser (whom rights
+// do not bind) by its immutable flag; closed() is false where neither holds here.
+class FolderClosed {
+ public:
+  explicit FolderClosed(fs::path folder) : folder_(std::move(folder)) {
+    if (::geteuid() != 0) {
+      closed_ = ::chmod(folder_.c_str(), 0555) == 0;
+      return;
+    }
+    by_flag_ = closed_ = flag(true);
+  }
+  ~FolderClosed() {
+    if (!closed_) return;
+    if (by_flag_) {
+      flag(false);
+    } else {
+      ::chmod(folder_.c_str(), 0755);
+    }
+  }
+  bool closed() const { return closed_; }
+
+ private:
+  bool flag(bool on) {
+    base::UniqueFd fd(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int flags = 0;
+    if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  fs::path folder_;
+  bool by_flag_ = false;
+  bool closed_ = false;
+};
+
+// A dry run meets what the write's first steps would meet, without waiting: another program
+// holding the deck, a folder that takes no new file; the reply says the write would be refused,
+// as the write then is.
+TEST_F(FileTargetCommit, ADryRunOverAHeldDeckOrAClosedFolderSaysTheWriteWouldBeRefused) {
+  pptx_file_slide_editor_set(editor_.editor());
+  const auto request = [&](bool dry_run) {
+    FileCommitRequest r;
+    r.file_path = path_;
+    r.slide_edits = {Json{{"slide", 1}, {"ops", {Json{{"op", "touch"}}}}}};
+    r.dry_run = dry_run;
+    return r;
+  };
+  {
+    LockedElsewhere held(path_);
+    ASSERT_TRUE(held.locked());
+    auto dry = commit(request(true));
+    ASSERT_TRUE(dry.has_value()) << dry.error().message;
+    EXPECT_EQ(dry->value("dry_run_refused", ""), "the write would be refused: " + path_ +
+                                                     " is being written by another program now (a write waits up to "
+                                                     "a minute for it)");
+    EXPECT_TRUE(dry->contains("slides_after"));
+  }
+  const fs::path folder = fs::path(path_).parent_path();
+  const std::string bytes = deck_on_disk();
+  FolderClosed closed(folder);
+  if (!closed.closed()) GTEST_SKIP() << "no folder here can be closed to new files";
+  auto dry = commit(request(true));
+  ASSERT_TRUE(dry.has_value()) << dry.error().message;
+  EXPECT_EQ(dry->value("dry_run_refused", ""),
+            "the write would be refused: Hub may not write in " + folder.string() + " (permission denied)");
+  auto real = commit(request(false));
+  ASSERT_FALSE(real.has_value());
+  EXPECT_TRUE(real.error().message.starts_with("could not create " + path_ + ": ")) << real.error().message;
+  EXPECT_EQ(deck_on_disk(), bytes);
 }
 
 }  // namespace
