@@ -356,6 +356,10 @@ ScratchDeck pptx_package_scratch_file(const PptxPackage& package, const fs::path
       if (into.error().changed) {
         return ScratchDeck(std::unexpected(ScratchFailure{ScratchFailure::Kind::changed, {}, into.error().message}));
       }
+      if (into.error().unreadable_part) {
+        return ScratchDeck(std::unexpected(
+            ScratchFailure{ScratchFailure::Kind::unreadable, *into.error().unreadable_part, into.error().message}));
+      }
       no_room = std::move(into.error().message);
       return std::nullopt;
     }
@@ -936,6 +940,8 @@ base::Task<Json> Commit::reply() {
     } else if (scratch_failed_->kind == ScratchFailure::Kind::changed) {
       reply["dry_run_refused"] = "the write would be refused: " + base::path_text(deck_path_) +
                                  " changed on disk while the commit ran";
+    } else if (scratch_failed_->kind == ScratchFailure::Kind::unreadable) {
+      reply["dry_run_refused"] = "the write would be refused: " + scratch_failed_->reason;
     } else {
       reply["dry_run_estimated"] =
           "no room was found for the deck as it would be written, so the layout warnings are estimates";

@@ -59,8 +59,9 @@ struct SlideEditor {
 struct ScratchFailure {
   // damaged: a part as read is not what its file says of it (`part`), so the real write would be
   // refused too; changed: the deck changed on disk since it was read, a conflict for the real
-  // write; no_room: no folder took the copy (its report is then estimated).
-  enum class Kind { damaged, changed, no_room } kind = Kind::no_room;
+  // write; unreadable: a part could not be read from the file (`reason` says why), so the real
+  // write would fail there too; no_room: no folder took the copy (its report is then estimated).
+  enum class Kind { damaged, changed, unreadable, no_room } kind = Kind::no_room;
   std::string part;
   std::string reason;  // the failed write's own text
 };

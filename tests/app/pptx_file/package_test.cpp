@@ -15,6 +15,7 @@
 
 #include "base/fs.h"
 #include "base/zip.h"
+#include "pptx_file/target/file_commit.h"
 #include "testing/files.h"
 #include "testing/picture_decks.h"
 #include "testing/pptx_fixtures.h"
@@ -599,6 +600,11 @@ TEST(PptxPackageReads, AFailedReadIsSaidAsOneAndDamageIsFoundInOneRead) {
     ASSERT_FALSE(into);
     EXPECT_FALSE(into.error().damaged_part);
     EXPECT_EQ(into.error().unreadable_part, name);
+    // A dry run's scratch copy meets the same failure, and says it as the write's own.
+    const auto scratch = pptx_package_scratch_file(*package, dir.path(), {});
+    ASSERT_FALSE(scratch);
+    EXPECT_EQ(scratch.error().kind, ScratchFailure::Kind::unreadable);
+    EXPECT_EQ(scratch.error().reason, fmt::format("could not read {}: Permission denied; nothing was written.", name));
     *refusing.failing = 0;
     EXPECT_EQ(pptx_package_bytes(*package, name), picture);
 
