@@ -306,7 +306,12 @@ struct Chart {
   std::optional<double> axis_text_size;
   // The data labels' text size, where their text properties state one.
   std::optional<double> data_label_text_size;
+  // The chart's text colour: the one its value axis, category axis, legend or own text
+  // properties state, the first found.
   std::optional<Color> text_color;
+  // The colour the chart's own text properties (the chart space's) state, which its data
+  // labels inherit; an axis's or the legend's is theirs alone.
+  std::optional<Color> space_text_color;
   // Text the chart says is bold: the title, the labels of the category and the value axes, the
   // legend's entries and the data labels (a series may say otherwise for its own). Axis titles
   // are bold unless the chart says they are not.

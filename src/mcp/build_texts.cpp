@@ -110,6 +110,14 @@ constexpr std::array<BuildTextChange, 43> kTextChanges = {{
     // A batch is bounded: each step is a round trip to the Hub and a line of the reply.
     {"apply_chart_ops", "", "Returns a per-step status line,",
      "At most 200 ops a call (send more in batches). Returns a per-step status line,"},
+    // The chart renderer colours a waterfall's bars by their step, one series or several.
+    {"setup_chart_type", "/properties/waterfall/properties/colors",
+     "increase/decrease are series palette slots 0 and 1, NOT movement colors: contribution bars take their colour "
+     "by series index, so on a single-series waterfall every bar takes `increase` regardless of sign. To color one "
+     "specific bar use style_series.categoryColors.",
+     "This build colours every waterfall by its steps: increase the bars that rise, decrease those that fall, one "
+     "series or several, as its legend keys them; series, palette and category colours are kept but not drawn on a "
+     "waterfall."},
     // No native dialogs.
     {"save_chart_as", "", "",
      "Trigger Save As for a chart. Refused in this build, which shows no save dialog: save_chart with file_path "

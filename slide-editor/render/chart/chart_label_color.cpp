@@ -210,7 +210,7 @@ model::Rgba chart_deck_label_color(const model::ColorContext& colors, const Char
 std::optional<model::Rgba> chart_label_stated_color(const model::ColorContext& colors, const model::Chart& chart,
                                                     const model::ChartSeries& series, std::size_t i) {
   if (auto said = chart_point_label_color(colors, chart, series, i)) return said;
-  if (chart.from_deck && chart.text_color) return model::color_resolve(colors, *chart.text_color);
+  if (chart.from_deck && chart.space_text_color) return model::color_resolve(colors, *chart.space_text_color);
   return std::nullopt;
 }
 

@@ -601,9 +601,9 @@ TEST(PptxPackageReads, AFailedReadIsSaidAsOneAndDamageIsFoundInOneRead) {
     EXPECT_FALSE(into.error().damaged_part);
     EXPECT_EQ(into.error().unreadable_part, name);
     // A dry run's scratch copy meets the same failure, and says it as the write's own.
-    const auto scratch = pptx_package_scratch_file(*package, dir.path(), {});
+    const auto scratch = target::pptx_package_scratch_file(*package, dir.path(), {});
     ASSERT_FALSE(scratch);
-    EXPECT_EQ(scratch.error().kind, ScratchFailure::Kind::unreadable);
+    EXPECT_EQ(scratch.error().kind, target::ScratchFailure::Kind::unreadable);
     EXPECT_EQ(scratch.error().reason, fmt::format("could not read {}: Permission denied; nothing was written.", name));
     *refusing.failing = 0;
     EXPECT_EQ(pptx_package_bytes(*package, name), picture);

@@ -228,6 +228,7 @@ void chart_read_axes_and_text(const PptxXmlElement& chart_space, const PptxXmlEl
   for (const PptxXmlElement* holder : {value_axis, cat_axis, legend, &chart_space}) {
     if ((chart.text_color = text_color_in(holder))) break;
   }
+  chart.space_text_color = text_color_in(&chart_space);
 }
 
 namespace {

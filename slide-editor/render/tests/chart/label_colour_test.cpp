@@ -50,6 +50,7 @@ struct Part {
   std::string format = "General";
   std::string label_color;  // an srgbClr value, or empty
   std::string chart_text_color;  // the chart's own text colour (chartSpace txPr), or empty
+  std::string axis_text_color;   // both axes' text colour, or empty
   std::string chart_fill;        // the chart area's srgbClr, or empty for none
 };
 
@@ -109,10 +110,12 @@ std::string chart_part(const Part& p) {
   if (p.axes) xml += "<c:axId val='10'/><c:axId val='20'/>";
   xml += "</c:" + p.group + ">";
   if (p.axes) {
+    const std::string axis_text = p.axis_text_color.empty() ? "" : text_props(p.axis_text_color);
     xml += "<c:catAx><c:axId val='10'/><c:scaling><c:orientation val='minMax'/></c:scaling><c:delete val='0'/>"
-           "<c:axPos val='b'/><c:crossAx val='20'/></c:catAx>"
+           "<c:axPos val='b'/>" + axis_text + "<c:crossAx val='20'/></c:catAx>"
            "<c:valAx><c:axId val='20'/><c:scaling><c:orientation val='minMax'/></c:scaling><c:delete val='0'/>"
-           "<c:axPos val='l'/><c:numFmt formatCode='General' sourceLinked='1'/><c:crossAx val='10'/></c:valAx>";
+           "<c:axPos val='l'/><c:numFmt formatCode='General' sourceLinked='1'/>" + axis_text +
+           "<c:crossAx val='10'/></c:valAx>";
   }
   xml += "</c:plotArea><c:plotVisOnly val='1'/></c:chart>";
   if (!p.chart_fill.empty()) xml += "<c:spPr>" + solid_fill(p.chart_fill) + "</c:spPr>";
@@ -358,20 +361,22 @@ TEST(DeckLabelColour, AStatedColourHoldsAndAMovedLabelIsJudgedWhereItLies) {
   const struct Case {
     const char* name;
     Part part;
-    std::string chart_text, label;  // stated colours
+    std::string chart_text, label, axis;  // stated colours
     model::Rgba want;
   } cases[] = {
-      {"no colour stated, on a dark bar", dark_bars, "", "", bg1},
-      {"the chart's text colour stated", dark_bars, "tx1", "", tx1},
-      {"the chart's text colour and the labels' stated", dark_bars, "tx1", "C00000", model::rgba(0xC0, 0, 0)},
+      {"no colour stated, on a dark bar", dark_bars, "", "", "", bg1},
+      {"the chart's text colour stated", dark_bars, "tx1", "", "", tx1},
+      {"the chart's text colour and the labels' stated", dark_bars, "tx1", "C00000", "", model::rgba(0xC0, 0, 0)},
+      // The axes' grey, as office programs write it, is the axes' own: the labels do not inherit it.
+      {"the axes' text colour stated", dark_bars, "", "", "595959", bg1},
       // Over the bar and the plot beside it: the text colour that reads over both, not the grey
       // it has beside the bar.
-      {"moved inside the frame over its bar", long_bars, "", "", tx1},
+      {"moved inside the frame over its bar", long_bars, "", "", "", tx1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Part p = c.part;
-    p.chart_text_color = c.chart_text, p.label_color = c.label;
+    p.chart_text_color = c.chart_text, p.label_color = c.label, p.axis_text_color = c.axis;
     const Picture d = draw_on(read(p), std::nullopt);
     const ChartLayoutBox* label = first_label(d);
     ASSERT_NE(label, nullptr);
