@@ -14,7 +14,7 @@ using base::json::Json;
 
 // Every text of the tool list that differs from the catalogue's, read as "where the catalogue
 // says `part`, this build says `build`".
-constexpr std::array<BuildTextChange, 43> kTextChanges = {{
+constexpr std::array<BuildTextChange, 44> kTextChanges = {{
     // Local decks are read and written by Hub itself: there is no editor page to open them in.
     {"list_charts", "",
      "With file_path, a local .pptx is read through Hub's slide editor; change its charts with file_call "
