@@ -280,6 +280,10 @@ inline constexpr std::size_t kChartMaxCategoryLevels = 16;
 // How category tick labels that do not fit their bands are fitted. Charts read from decks keep
 // `deck`: the label rotation and skip the chart part states, else the renderer's own rule. The
 // chart page sets the others from the domain axis's overflow strategy.
+// Where the category axis crosses the value axis: at zero (at the scale's nearer end where zero
+// lies outside it), at the scale's minimum or maximum, or at a stated value.
+enum class AxisCrossing : std::uint8_t { automatic, minimum, maximum, value };
+
 enum class CategoryLabelFit : std::uint8_t {
   deck,
   wrap,       // break labels onto lines within their bands
@@ -374,6 +378,11 @@ struct Chart {
   bool category_axis_reversed = false;
   // The primary value axis runs from its maximum (its scale's orientation is maxMin).
   bool value_axis_reversed = false;
+  // The secondary value axis runs from its maximum.
+  bool secondary_axis_reversed = false;
+  // Where the category axis crosses the primary value axis (the value for AxisCrossing::value).
+  AxisCrossing category_axis_crosses = AxisCrossing::automatic;
+  double category_axis_crosses_at = 0;
   bool vary_colors = false;
   bool up_down_bars = false;
   double gap_width = 0;  // fraction of a bar's width, 0..5

@@ -81,18 +81,25 @@ struct AxisFrame {
   // Variable-width categories: each band's offset from the first and its width (empty: equal bands).
   std::vector<double> offsets, widths;
   bool reversed = false;
+  bool secondary_reversed = false;  // the secondary scale's maximum at the plot's bottom
   double base_position = 0;
+  // Where the category axis line stands along the value axis, and whether the category labels
+  // stand past the plot's far end (above a column chart's plot, right of a bar chart's).
+  double axis_position = 0;
+  bool labels_far = false;
 
   double value_to_position(double v) const { return value_axis_position(primary, v); }
   double secondary_position(double v) const {
     const double lo = secondary->min, hi = secondary->max;
     const double c = base::clamp_f64(v, lo, hi);
-    return y1 - (y1 - y0) * (c - lo) / std::max(hi - lo, 1e-9);
+    const double t = (secondary_reversed ? hi - c : c - lo) / std::max(hi - lo, 1e-9);
+    return y1 - (y1 - y0) * t;
   }
   // The value's position without the clamp to the scale (log values floored as the mapping does).
   double unclamped_position(double v, bool on_secondary) const {
     if (on_secondary && secondary) {
-      return y1 - (y1 - y0) * (v - secondary->min) / std::max(secondary->max - secondary->min, 1e-9);
+      const double t = secondary_reversed ? secondary->max - v : v - secondary->min;
+      return y1 - (y1 - y0) * t / std::max(secondary->max - secondary->min, 1e-9);
     }
     if (primary.log) {
       v = std::max(std::log(std::max(v, 2.2250738585072014e-308)) / std::log(primary.log_base), primary.minimum - 1);
@@ -283,9 +290,11 @@ void report_axes(const ChartScene& sc, const AxisFrame& f, const model::ChartAxi
   }
   out.category_axis = std::move(categories);
   if (f.horizontal) {
-    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::category, T, {outer.x0, f.y0, f.x0, f.y1});
+    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::category, T,
+                          f.labels_far ? Box{f.x1, f.y0, outer.x1, f.y1} : Box{outer.x0, f.y0, f.x0, f.y1});
   } else {
-    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::category, T, {f.x0, f.y1, f.x1, outer.y1});
+    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::category, T,
+                          f.labels_far ? Box{f.x0, outer.y0, f.x1, f.y0} : Box{f.x0, f.y1, f.x1, outer.y1});
   }
 }
 
@@ -361,7 +370,7 @@ void report_label_fit(ChartLabelFitDrawn drawn, double angle, std::size_t every,
   layout->category_labels_shortened = shortened;
 }
 
-// The category labels under a vertical chart's plot, as planned.
+// The category labels under a vertical chart's plot (above it where the frame says so), as planned.
 void render_category_labels(const ChartScene& sc, const AxisFrame& f, const CategoryLabelPlan& plan) {
   const auto& chart = sc.chart;
   const bool bold = chart.category_labels_bold;
@@ -372,6 +381,12 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
   const auto measure = [&](std::string_view label) { return chart_text_size(sc.colors, label, s, bold).width; };
   std::size_t drawn = 0, cut = 0;
   bool shortened = false;
+  // A band of text from `from` to `to` away from the plot's edge, as a box in frame coordinates.
+  const bool above = f.labels_far;
+  const auto band = [&](double x0, double x1, double from, double to) {
+    return above ? Box{x0, f.y0 - to, x1, f.y0 - from} : Box{x0, f.y1 + from, x1, f.y1 + to};
+  };
+  const ChartAnchor anchor = above ? ChartAnchor::bottom : ChartAnchor::top;
   for (std::size_t i = 0; i < chart.categories.size(); ++i) {
     if (!plan.shown(i)) continue;
     const std::string& text = chart.categories[i];
@@ -381,8 +396,8 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
       case CategoryLabelForm::split: {
         const std::string label = plan.split_labels ? split_label_once(text) : text;
         const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i, label != text);
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, {c - half, f.y1 + 3, c + half, f.y1 + k * s}, s,
-                          ChartAlign::centre, ChartAnchor::top, sc.text, bold);
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, band(c - half, c + half, 3, k * s), s, ChartAlign::centre,
+                          anchor, sc.text, bold);
         break;
       }
       case CategoryLabelForm::whole:
@@ -390,22 +405,24 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
         const double row = plan.form == CategoryLabelForm::stagger ? static_cast<double>(drawn % 2) * line : 0;
         const double room = std::max(half, width / 2 + 0.5 * s);
         const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i);
-        render_chart_text(sc.canvas, sc.colors, sc.T, text, {c - room, f.y1 + 3 + row, c + room, f.y1 + 3 + row + line},
-                          s, ChartAlign::centre, ChartAnchor::top, sc.text, bold);
+        render_chart_text(sc.canvas, sc.colors, sc.T, text, band(c - room, c + room, 3 + row, 3 + row + line), s,
+                          ChartAlign::centre, anchor, sc.text, bold);
         break;
       }
       case CategoryLabelForm::turned: {
-        // Turned about the end that meets the axis, that end's middle dropped so that no corner
-        // reaches into the plot.
+        // Turned about the end that meets the axis, that end's middle moved off the plot so that
+        // no corner reaches into it; above the plot a label runs from that end, below it to it.
         const double lines = plan.split_labels ? 2 : 1, half_height = 0.5 * lines * line;
-        const Affine turn{cos, sin, -sin, cos, c, f.y1 + 3 + half_height * std::abs(cos)};
-        const bool upwards = plan.angle < 0;
+        const double off = 3 + half_height * std::abs(cos);
+        const Affine turn{cos, sin, -sin, cos, c, above ? f.y0 - off : f.y1 + off};
+        // Whether the label lies behind its turned end (reads towards it).
+        const bool backwards = (plan.angle < 0) != above;
         const std::string whole = plan.split_labels ? split_label_once(text) : text;
         // A label longer than its room below the plot, or than the way to the frame's edge it
         // runs towards, is shortened to fit.
         double length = plan.length > 0 ? plan.length : width;
         if (std::abs(cos) > 1e-6) {
-          const double edge = upwards == (cos > 0) ? c : sc.w - c;
+          const double edge = backwards == (cos > 0) ? c : sc.w - c;
           length = std::min(length, std::max(edge - half_height * std::abs(sin), 0.0) / std::abs(cos));
         }
         const std::string label = width > length ? shorten_label(whole, length, measure) : whole;
@@ -415,8 +432,8 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
         const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i,
                                       plan.split_labels && label.find('\n') != std::string::npos);
         render_chart_text(sc.canvas, sc.colors, sc.T.after(turn), label,
-                          upwards ? Box{-room, -half_height, 0, half_height} : Box{0, -half_height, room, half_height}, s,
-                          upwards ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text, bold);
+                          backwards ? Box{-room, -half_height, 0, half_height} : Box{0, -half_height, room, half_height},
+                          s, backwards ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text, bold);
         break;
       }
     }
@@ -453,6 +470,7 @@ struct AxisLayout {
   double log_base = 10;
   std::vector<double> ticks;
   double value_band = 0, secondary_band = 0, bottom_band = 0;
+  double far_band = 0;  // a bar chart's category labels right of its plot
   bool left_title_drawn = false;
   std::optional<CategoryLabelPlan> below;  // the category labels under a vertical chart's plot
   std::optional<SideLabelPlan> beside;     // the category labels beside a horizontal chart's plot
@@ -529,7 +547,7 @@ struct AxisLayout {
 
   // Tick target for the plot's length along the value axis, below being the room under it.
   std::uint32_t tick_target(double below) const {
-    const double raw_n = f.horizontal ? std::floor((right - left - value_band) / (6 * s))
+    const double raw_n = f.horizontal ? std::floor((right - left - value_band - far_band) / (6 * s))
                                       : std::floor((bottom - top - below) / (1.9 * s));
     return static_cast<std::uint32_t>(clamped_count(raw_n, 2, 12));
   }
@@ -571,6 +589,24 @@ struct AxisLayout {
     }
   }
 
+  // A scale value as the mapping takes it (a log scale's exponent raised).
+  double scale_value(double u) const { return log ? std::pow(log_base, u) : u; }
+
+  // Whether the category axis stands at the value scale's maximum: crossing there, or at a
+  // stated value at or past it.
+  bool category_axis_at_maximum() const {
+    if (chart.category_axis_crosses == model::AxisCrossing::maximum) return true;
+    return chart.category_axis_crosses == model::AxisCrossing::value &&
+           chart.category_axis_crosses_at >= scale_value(scale.max);
+  }
+
+  // The category labels stand at the end of the value scale where the category axis stands:
+  // its minimum's (the plot's foot or left, or on a reversed scale its top or right) unless
+  // the axis crosses at the maximum.
+  bool labels_far() const { return reversed_scale() != category_axis_at_maximum(); }
+  // The primary scale runs from its maximum (scatter charts keep theirs upright).
+  bool reversed_scale() const { return chart.value_axis_reversed && !scatter_type(chart); }
+
   // The categories' bands along the axis, before the plot is final.
   std::vector<CategoryLabelSlot> probe_slots(const AxisFrame& probe_frame) const {
     AxisFrame probe = probe_frame;
@@ -594,7 +630,9 @@ struct AxisLayout {
     const bool bottom_title_drawn = bottom < box.y1;
     double foot = bottom_title_drawn ? bottom : 0.99 * sc.h;
     if (inner && floor && *floor > inner->y1) foot = std::min(foot, *floor - 0.3 * s);
-    const double room = inner ? foot - inner->y1 : 0.4 * (bottom - top);
+    double room = inner ? foot - inner->y1 : 0.4 * (bottom - top);
+    // Above the plot: the room up to the top of the box.
+    if (inner && f.labels_far) room = inner->y0 - std::max(top, 0.01 * sc.h);
     below = plan_category_labels(chart, chart.categories, slots, s, room, measures.width(), measures.ink());
     if (below->depth > bottom_band + 1e-9) {
       bottom_band = below->depth;
@@ -615,12 +653,22 @@ struct AxisLayout {
     LabelMeasures measures{*this, s, {}};
     const double line = chart_text_size(sc.colors, "Ag", s, chart.category_labels_bold).height;
     double room = std::min(0.4 * sc.w, 0.6 * (right - left));
-    if (inner) room = std::min(room, inner->x0 - (left_title_drawn ? left : 0.01 * sc.w));
+    if (inner && f.labels_far) {
+      room = std::min(room, 0.99 * sc.w - inner->x1);
+    } else if (inner) {
+      room = std::min(room, inner->x0 - (left_title_drawn ? left : 0.01 * sc.w));
+    }
     beside = plan_side_labels(chart, chart.categories, slots, s, std::max(line, 1.2 * s), room - 0.9 * s, measures.width(),
                               measures.ink());
     const std::uint32_t N = tick_target(0);
     // At least half the first value label's width, which is centred on the plot's left edge.
-    value_band = std::max({1.5 * s, beside->width + 0.9 * s, 0.5 * chart_axis_label_width(false, {}, ticks, chart, s)});
+    const double half_value_label = 0.5 * chart_axis_label_width(false, {}, ticks, chart, s);
+    if (f.labels_far) {
+      value_band = std::max(0.5 * s, half_value_label);
+      far_band = std::max({1.5 * s, beside->width + 0.9 * s, half_value_label});
+    } else {
+      value_band = std::max({1.5 * s, beside->width + 0.9 * s, half_value_label});
+    }
     if (!inner && tick_target(0) != N) size_axes(tick_target(0));
   }
 
@@ -628,11 +676,14 @@ struct AxisLayout {
   void place_plot() {
     f.x0 = left + value_band;
     f.y0 = top;
-    f.x1 = right - secondary_band;
+    f.x1 = right - secondary_band - far_band;
     f.y1 = bottom - bottom_band;
+    // Category labels above a column chart's plot: their band at the top, room at the foot
+    // for half the lowest value label.
+    if (!f.horizontal && f.labels_far) f.y0 = top + bottom_band, f.y1 = bottom - 0.6 * s;
     if (inner) f.x0 = inner->x0, f.y0 = inner->y0, f.x1 = inner->x1, f.y1 = inner->y1;
     L = inner ? f.x0 - value_band : left;
-    R = inner ? f.x1 + secondary_band : right;
+    R = inner ? f.x1 + secondary_band + far_band : right;
     f.primary = ValueAxisMapping{.log = log,
                                  .log_base = log_base,
                                  .minimum = scale.min,
@@ -640,7 +691,8 @@ struct AxisLayout {
                                  .horizontal = f.horizontal,
                                  .plot = {f.x0, f.y0, f.x1, f.y1},
                                  .span = std::max(scale.max - scale.min, 1e-9),
-                                 .reversed = chart.value_axis_reversed && !scatter_type(chart)};
+                                 .reversed = reversed_scale()};
+    f.secondary_reversed = chart.secondary_axis_reversed;
   }
 
   void fill_plot() const {
@@ -743,8 +795,13 @@ struct AxisLayout {
       const double c = f.category_centre(i), half = std::max(s, 0.5 * lines * line + 0.1 * s);
       const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i,
                                     text.find('\n') != std::string::npos);
-      render_chart_text(sc.canvas, sc.colors, sc.T, text, {L, c - half, f.x0 - 0.4 * s, c + half}, s,
-                        ChartAlign::right, ChartAnchor::middle, sc.text, chart.category_labels_bold);
+      if (f.labels_far) {
+        render_chart_text(sc.canvas, sc.colors, sc.T, text, {f.x1 + 0.4 * s, c - half, R, c + half}, s,
+                          ChartAlign::left, ChartAnchor::middle, sc.text, chart.category_labels_bold);
+      } else {
+        render_chart_text(sc.canvas, sc.colors, sc.T, text, {L, c - half, f.x0 - 0.4 * s, c + half}, s,
+                          ChartAlign::right, ChartAnchor::middle, sc.text, chart.category_labels_bold);
+      }
     }
     report_label_fit(beside->wrapped ? ChartLabelFitDrawn::wrapped : ChartLabelFitDrawn::flat, 0, beside->every,
                      beside->shortened, chart.categories.size(), shown, beside->cut);
@@ -764,6 +821,17 @@ struct AxisLayout {
   AxisFrame finish() {
     const double base_value = log ? std::pow(log_base, scale.min) : base::clamp_f64(0, scale.min, scale.max);
     f.base_position = f.value_to_position(base_value);
+    // The category axis line: at the base, or where the chart says the axis crosses.
+    double crossing = base_value;
+    switch (chart.category_axis_crosses) {
+      case model::AxisCrossing::automatic: break;
+      case model::AxisCrossing::minimum: crossing = scale_value(scale.min); break;
+      case model::AxisCrossing::maximum: crossing = scale_value(scale.max); break;
+      case model::AxisCrossing::value:
+        crossing = base::clamp_f64(chart.category_axis_crosses_at, scale_value(scale.min), scale_value(scale.max));
+        break;
+    }
+    f.axis_position = f.value_to_position(crossing);
     if (chart_layout_sink() != nullptr) report_axes(sc, f, scale, {L, top, R, bottom});
     return std::move(f);
   }
@@ -772,6 +840,7 @@ struct AxisLayout {
     find_direction();
     draw_axis_titles();
     size_axes(tick_target(1.8 * s));
+    f.labels_far = labels_far();
     if (f.horizontal) {
       plan_labels_beside();
     } else if (has_category_labels()) {
@@ -1552,7 +1621,7 @@ void render_error_bars(const ChartScene& sc, const AxisFrame& f, const std::vect
 }
 
 void render_base_line(const ChartScene& sc, const AxisFrame& f) {
-  const double p = f.base_position;
+  const double p = f.axis_position;
   const Path path = f.horizontal
                         ? Path{geom::PathSegment::move_to({p, f.y0}), geom::PathSegment::line_to({p, f.y1})}
                         : Path{geom::PathSegment::move_to({f.x0, p}), geom::PathSegment::line_to({f.x1, p})};

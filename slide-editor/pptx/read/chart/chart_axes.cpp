@@ -102,6 +102,8 @@ void read_secondary_axis(const PptxXmlElement& plot_area, const PptxXmlElement* 
     if (first_ax_id_val(*ax) == ref) continue;
     if (!ax_pos_vertical(*ax)) continue;
     read_scaling_range(*ax, chart.secondary_axis);
+    if (const PptxXmlElement* scaling = pptx_xml_child(*ax, "scaling"))
+      chart.secondary_axis_reversed = xml_child_val(*scaling, "orientation") == "maxMin";
     chart.secondary_number_format = chart_axis_number_format(plot_area, *ax);
     chart.secondary_axis_deleted = chart_child_is_true(*ax, "delete");
     return;
@@ -194,6 +196,14 @@ void chart_read_axes_and_text(const PptxXmlElement& chart_space, const PptxXmlEl
     if (const PptxXmlElement* scaling = pptx_xml_child(*cat_axis, "scaling")) {
       const auto orientation = xml_child_val(*scaling, "orientation");
       chart.category_axis_reversed = orientation && *orientation == "maxMin";
+    }
+    // A stated value (crossesAt) holds over a named place (crosses); autoZero is the default.
+    if (const auto at = chart_child_val_f64(*cat_axis, "crossesAt"); at && std::isfinite(*at)) {
+      chart.category_axis_crosses = model::AxisCrossing::value;
+      chart.category_axis_crosses_at = *at;
+    } else if (const auto crosses = xml_child_val(*cat_axis, "crosses")) {
+      if (*crosses == "max") chart.category_axis_crosses = model::AxisCrossing::maximum;
+      if (*crosses == "min") chart.category_axis_crosses = model::AxisCrossing::minimum;
     }
     chart.category_axis_title = axis_title(*cat_axis);
     // Turned labels (rot in 60000ths of a degree, within a quarter turn either way; values past

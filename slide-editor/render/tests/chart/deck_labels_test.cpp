@@ -1116,6 +1116,149 @@ TEST(DeckChartLabels, AReversedValueAxisDrawsItsBarsFromTheOtherSide) {
   }
 }
 
+// The chart part with its value axis's orientation and the category axis's crossing changed.
+std::string with_axes(std::string xml, bool reversed, const std::string& crossing) {
+  if (reversed) {
+    const std::string upright = "<c:valAx><c:axId val='20'/><c:scaling><c:orientation val='minMax'/>";
+    const std::size_t at = xml.find(upright);
+    EXPECT_NE(at, std::string::npos);
+    if (at != std::string::npos)
+      xml.replace(at, upright.size(), "<c:valAx><c:axId val='20'/><c:scaling><c:orientation val='maxMin'/>");
+  }
+  const std::string end = "<c:crossAx val='20'/></c:catAx>";
+  const std::size_t at = xml.find(end);
+  EXPECT_NE(at, std::string::npos);
+  if (at != std::string::npos) xml.replace(at, end.size(), "<c:crossAx val='20'/>" + crossing + "</c:catAx>");
+  return xml;
+}
+
+Drawing draw_part(const std::string& xml, double w = 480, double h = 320) {
+  const auto chart = pptx::chart_read_part_bytes(std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()));
+  EXPECT_TRUE(chart);
+  Drawing d;
+  if (!chart) return d;
+  RenderCanvas canvas(static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(h));
+  render_chart_frame(canvas, theme_colors(), *chart, Affine{}, w, h, d.layout);
+  return d;
+}
+
+// The category axis stands at the end of the value scale where it crosses it: a reversed scale
+// carries it (its labels and their room) to the top of a column or line chart's plot and to
+// the right of a bar chart's, unless it crosses at the maximum; the labels stay in the frame
+// and off the plot, turned ones too.
+TEST(DeckChartLabels, TheCategoryAxisStandsWhereItCrossesTheValueAxis) {
+  const std::string auto_zero = "<c:crosses val='autoZero'/>";
+  const std::string at_max = "<c:crosses val='max'/>";
+  const std::vector<std::string> long_names = {"Northern region", "Southern region", "Eastern region",
+                                               "Western region", "Central region", "Coastal region",
+                                               "Mountain region", "Island region"};
+  const struct Case {
+    const char* name;
+    std::string kind;  // col, bar or line
+    bool reversed;
+    std::string crossing;
+    bool far;  // the labels above the plot (right of it for bars)
+    bool turned = false;
+  } cases[] = {
+      {"columns", "col", false, "", false},
+      {"columns, crossing at the maximum", "col", false, at_max, true},
+      {"reversed columns", "col", true, auto_zero, true},
+      {"reversed columns, crossing at the maximum", "col", true, at_max, false},
+      {"reversed columns, crossing at a value past the maximum", "col", true, "<c:crossesAt val='100'/>", false},
+      {"reversed columns, crossing at a value inside the scale", "col", true, "<c:crossesAt val='3'/>", true},
+      {"reversed columns, turned labels", "col", true, auto_zero, true, true},
+      {"bars", "bar", false, "", false},
+      {"bars, crossing at the maximum", "bar", false, at_max, true},
+      {"reversed bars", "bar", true, auto_zero, true},
+      {"reversed bars, crossing at the maximum", "bar", true, at_max, false},
+      {"reversed lines", "line", true, auto_zero, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<std::string> names = c.turned ? long_names : letters(3);
+    std::vector<double> values;
+    for (std::size_t i = 0; i < names.size(); ++i) values.push_back(static_cast<double>(2 + (i * 3) % 7));
+    Probe p = columns("clustered", {{"S1", values, flags(true)}}, names);
+    if (c.kind == "bar") p.head = "<c:barDir val='bar'/><c:grouping val='clustered'/>";
+    if (c.kind == "line") p.group = "lineChart", p.head = "<c:grouping val='standard'/>", p.tail = "";
+    const Drawing d = c.turned ? draw_part(with_axes(chart_part(p), c.reversed, c.crossing), 240, 260)
+                               : draw_part(with_axes(chart_part(p), c.reversed, c.crossing));
+    const ChartLayoutBox* plot = d.layout.find(ChartBoxKind::plot_area);
+    ASSERT_NE(plot, nullptr);
+    const ChartRect& r = plot->box;
+    const bool columns = c.kind != "bar";
+    // Off the plot on the side the case names: a point's distance past the plot's edge there.
+    const auto past = [&](double x, double y) {
+      if (columns) return c.far ? r.y0 - y : y - r.y1;
+      return c.far ? x - r.x1 : r.x0 - x;
+    };
+    std::size_t seen = 0;
+    for (const auto& b : d.layout.boxes) {
+      if (b.axis != ChartAxisId::category) continue;
+      if (b.kind == ChartBoxKind::axis) {
+        EXPECT_GE(past(columns ? 0 : b.box.x1, columns ? b.box.y1 : 0), -0.5) << "the axis band";
+        EXPECT_GE(past(columns ? 0 : b.box.x0, columns ? b.box.y0 : 0), -0.5) << "the axis band";
+      }
+      if (b.kind != ChartBoxKind::tick_label) continue;
+      ++seen;
+      EXPECT_FALSE(b.clipped) << b.text;
+      const ChartRect& ink = b.ink.empty() ? b.box : b.ink;
+      EXPECT_TRUE(ink.x0 >= 0 && ink.y0 >= 0 && ink.x1 <= d.layout.width && ink.y1 <= d.layout.height) << b.text;
+      std::vector<ChartPoint> corners = {{ink.x0, ink.y0}, {ink.x1, ink.y0}, {ink.x0, ink.y1}, {ink.x1, ink.y1}};
+      if (b.turned_ink) corners.assign(b.turned_ink->begin(), b.turned_ink->end());
+      for (const ChartPoint& q : corners) EXPECT_GE(past(q.x, q.y), -0.5) << b.text;
+    }
+    EXPECT_EQ(seen, names.size());
+    if (c.turned) {
+      EXPECT_EQ(d.layout.category_labels_drawn, ChartLabelFitDrawn::turned);
+    }
+  }
+}
+
+// A combination chart's secondary value axis that runs from its maximum draws its line the
+// other way up: its minimum at the plot's top, its ticks and its points following.
+TEST(DeckChartLabels, AReversedSecondaryAxisTurnsItsSeriesOver) {
+  for (const bool reversed : {false, true}) {
+    SCOPED_TRACE(reversed ? "reversed" : "upright");
+    Probe p = columns("clustered", {{"S1", {4, 2, 8}, flags(false)}}, letters(3));
+    std::string xml = chart_part(p);
+    std::string line = "<c:lineChart><c:grouping val='standard'/><c:varyColors val='0'/><c:ser><c:idx val='1'/>"
+                       "<c:order val='1'/><c:cat><c:strRef><c:f>Sheet1!$A$2</c:f>" + point_cache(letters(3), false) +
+                       "</c:strRef></c:cat><c:val><c:numRef><c:f>Sheet1!$C$2</c:f>" +
+                       point_cache({"10", "30", "20"}, true) +
+                       "</c:numRef></c:val></c:ser><c:axId val='30'/><c:axId val='40'/></c:lineChart>";
+    const std::size_t groups_end = xml.find("</c:barChart>") + std::string("</c:barChart>").size();
+    xml.insert(groups_end, line);
+    const std::string axes = "<c:catAx><c:axId val='30'/><c:scaling><c:orientation val='minMax'/></c:scaling>"
+                             "<c:delete val='1'/><c:axPos val='b'/><c:crossAx val='40'/></c:catAx>"
+                             "<c:valAx><c:axId val='40'/><c:scaling><c:orientation val='" +
+                             std::string(reversed ? "maxMin" : "minMax") +
+                             "'/></c:scaling><c:delete val='0'/><c:axPos val='r'/><c:crossAx val='30'/>"
+                             "<c:crosses val='max'/></c:valAx>";
+    xml.insert(xml.find("</c:plotArea>"), axes);
+    const Drawing d = draw_part(xml);
+    const ChartValueAxis* second = d.layout.value_axis(ChartAxisId::secondary);
+    ASSERT_NE(second, nullptr);
+    // Canvas y grows downwards: the minimum above the maximum on a reversed axis.
+    EXPECT_EQ(second->pixel_at_minimum < second->pixel_at_maximum, reversed);
+    std::vector<std::pair<double, double>> ticks;  // (y, value)
+    for (const auto& b : d.layout.boxes)
+      if (b.kind == ChartBoxKind::tick_label && b.axis == ChartAxisId::secondary)
+        ticks.push_back({b.box.y0, base::parse_decimal_f64(b.text).value_or(NAN)});
+    std::sort(ticks.begin(), ticks.end());
+    ASSERT_GE(ticks.size(), 3u);
+    EXPECT_EQ(ticks.front().second < ticks.back().second, reversed);
+    // The line's highest value (30, the second point) stands lowest on a reversed axis.
+    std::vector<std::pair<double, std::size_t>> points;  // (y, point)
+    for (const auto& b : d.layout.boxes)
+      if (b.kind == ChartBoxKind::point && b.series == 1u && b.point) points.push_back({b.box.y0, *b.point});
+    std::sort(points.begin(), points.end());
+    ASSERT_EQ(points.size(), 3u);
+    EXPECT_EQ(points.front().second, reversed ? 0u : 1u);
+    EXPECT_EQ(points.back().second, reversed ? 1u : 0u);
+  }
+}
+
 // A label that would run past the chart frame is moved inside it; one larger than the frame is
 // drawn where it stands and counted.
 TEST(DeckChartLabels, ALabelIsKeptInsideTheChartFrame) {

@@ -591,6 +591,44 @@ TEST(ChartTrendlines, ErrorBarsAndTheBaseLine) {
   EXPECT_NEAR(strokes.back().path[0].p[0].y, kBottom, 1e-9);
 }
 
+// The category axis line stands where the chart says the axis crosses the value axis: at zero,
+// at the scale's minimum or maximum, or at a stated value kept to the scale.
+TEST(ChartBars, TheBaseLineStandsWhereTheCategoryAxisCrosses) {
+  using Crossing = model::AxisCrossing;
+  const struct Case {
+    const char* name;
+    double lo, hi;
+    Crossing crossing;
+    double at;
+    bool reversed;
+    double want;  // the value the line stands at
+  } cases[] = {
+      {"at zero", -5, 5, Crossing::automatic, 0, false, 0},
+      {"at the minimum", -5, 5, Crossing::minimum, 0, false, -5},
+      {"at the maximum", -5, 5, Crossing::maximum, 0, false, 5},
+      {"at a value", -5, 5, Crossing::value, 2, false, 2},
+      {"at a value past the scale", -5, 5, Crossing::value, 9, false, 5},
+      {"at zero on a reversed scale", 0, 5, Crossing::automatic, 0, true, 0},
+      {"at the maximum on a reversed scale", 0, 5, Crossing::maximum, 0, true, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto chart = fixed(bare_chart(ck::kClusteredColumn, {{2, 3}}), c.lo, c.hi, 1);
+    chart.category_axis_crosses = c.crossing;
+    chart.category_axis_crosses_at = c.at;
+    chart.value_axis_reversed = c.reversed;
+    ChartLayout layout;
+    RenderCanvas canvas(220, 220);
+    render_chart_frame(canvas, theme_colors(), chart, Affine{}, 220, 220, layout);
+    const ChartValueAxis* axis = layout.value_axis(ChartAxisId::value);
+    ASSERT_NE(axis, nullptr);
+    const auto strokes = draw(chart, 220, 220).strokes();
+    ASSERT_FALSE(strokes.empty());
+    EXPECT_EQ(strokes.back().color, kBaseLineGrey);
+    EXPECT_NEAR(strokes.back().path[0].p[0].y, axis->pixel(c.want).value_or(NAN), 1e-6);
+  }
+}
+
 // ---- Pies --------------------------------------------------------------------------------------
 
 TEST(ChartPies, SectorsFromTwelveOClockClockwise) {
