@@ -625,13 +625,15 @@ TEST_F(FileTargetCommit, ALinkPutAtThePathWhileTheDeckIsWrittenIsKept) {
   EXPECT_EQ(deck_on_disk(), bytes);
 }
 
-// A writer that holds the deck (another Hub writing it) is waited for, and its write seen.
+// A writer that holds the deck (another Hub writing it) is waited for, and its write seen. The
+// writer holds it long enough for the commit to meet it also on a slow build (under the
+// sanitizers the commit takes some 400 ms to reach the deck).
 TEST_F(FileTargetCommit, AWriteWaitsForAnotherHubsWriteOfTheDeckAndSeesIt) {
   const std::string theirs = deck_bytes("Another Hub's edit");
   base::UniqueFd held(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
   ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
   std::thread other([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
     ASSERT_TRUE(base::write_file_atomic(path_, theirs));
     held.reset();
   });
