@@ -106,6 +106,14 @@ class FileTargetCommit : public FileTargetFixture {
   }
   std::string deck_on_disk() const { return *base::read_file(path_, 1 << 24); }
   api::ApiResult<Json> commit(FileCommitRequest request) { return run(pptx_file_commit(app(), std::move(request))); }
+  // One slide edit of the deck, tried or written.
+  FileCommitRequest touch_request(bool dry_run) const {
+    FileCommitRequest r;
+    r.file_path = path_;
+    r.slide_edits = {Json{{"slide", 1}, {"ops", {Json{{"op", "touch"}}}}}};
+    r.dry_run = dry_run;
+    return r;
+  }
   static Json insert_edit(Json op_extra = Json{{"chart_data", {{"chartType", "line"}, {"title", "Inserted"}}}}) {
     Json op{{"op", "insert_chart"}};
     op.update(op_extra);
@@ -782,13 +790,7 @@ TEST_F(FileTargetCommit, ADryRunOverADamagedPartOrAChangedDeckSaysTheWriteWouldB
   bytes[bytes.find(picture) + 1000] ^= 0x55;
   std::ofstream(path_, std::ios::binary | std::ios::trunc) << bytes;
   pptx_file_slide_editor_set(editor_.editor());
-  const auto request = [&](bool dry_run) {
-    FileCommitRequest r;
-    r.file_path = path_;
-    r.slide_edits = {Json{{"slide", 1}, {"ops", {Json{{"op", "touch"}}}}}};
-    r.dry_run = dry_run;
-    return r;
-  };
+  const auto request = [&](bool dry_run) { return touch_request(dry_run); };
   auto dry = commit(request(true));
   ASSERT_TRUE(dry.has_value()) << dry.error().message;
   EXPECT_EQ(dry->value("dry_run_refused", ""), "the write would be refused: ppt/media/image1.bmp is damaged") << dry->dump();
@@ -855,13 +857,7 @@ class FolderClosed {
 // as the write then is.
 TEST_F(FileTargetCommit, ADryRunOverAHeldDeckOrAClosedFolderSaysTheWriteWouldBeRefused) {
   pptx_file_slide_editor_set(editor_.editor());
-  const auto request = [&](bool dry_run) {
-    FileCommitRequest r;
-    r.file_path = path_;
-    r.slide_edits = {Json{{"slide", 1}, {"ops", {Json{{"op", "touch"}}}}}};
-    r.dry_run = dry_run;
-    return r;
-  };
+  const auto request = [&](bool dry_run) { return touch_request(dry_run); };
   {
     LockedElsewhere held(path_);
     ASSERT_TRUE(held.locked());
