@@ -246,25 +246,17 @@ void chart_draw_data_label(RenderCanvas& canvas, const model::ColorContext& colo
                                                     ink.color)
                            : ink.color;
   };
-  // Where the text reaches in its room, its width and height `tw` and `th`.
-  const auto extent = [&](double tw, double th) {
-    const double x0 = align == ChartAlign::left     ? room.x0
-                      : align == ChartAlign::right ? room.x1 - tw
-                                                   : (room.x0 + room.x1 - tw) / 2;
-    const double y0 = anchor == ChartAnchor::top      ? room.y0
-                      : anchor == ChartAnchor::bottom ? room.y1 - th
-                                                      : (room.y0 + room.y1 - th) / 2;
-    return Box{x0, y0, x0 + tw, y0 + th};
-  };
+  // Where text of the size `m` reaches in its room.
+  const auto extent = [&](ChartTextSize m) { return chart_text_box_in_room(room, m, align, anchor); };
   const auto inside = [&](const Box& b) { return b.x0 >= 0 && b.y0 >= 0 && b.x1 <= w && b.y1 <= h; };
   const auto draw = [&](Box at) {
     render_chart_text(canvas, colors, transform, text, at, size, align, anchor, color_of(text, at), bold);
   };
   // A bound no face draws the text past, before it is measured.
   const double lines = static_cast<double>(std::count(text.begin(), text.end(), '\n') + 1);
-  if (inside(extent(chart_label_width_bound(text) * size, 1.3 * lines * size))) return draw(room);
+  if (inside(extent({chart_label_width_bound(text) * size, 1.3 * lines * size}))) return draw(room);
   ChartTextSize m = chart_text_size(colors, text, size, bold);
-  if (inside(extent(m.width, m.height))) return draw(room);
+  if (inside(extent(m))) return draw(room);
   // Wider than the frame: broken into lines at its spaces to the frame's width, across the
   // whole of it.
   const bool wrap = m.width > w;
@@ -274,7 +266,7 @@ void chart_draw_data_label(RenderCanvas& canvas, const model::ColorContext& colo
     lines_drawn = wrap_at_spaces(colors, text, size, bold, w);
     m = chart_text_size(colors, lines_drawn, size, bold);
   }
-  const Box e = extent(m.width, m.height);
+  const Box e = extent(m);
   // Still larger than the frame (a word wider than it, more lines than it is tall): cut at its edge.
   const bool cut = m.width > w + 1e-9 || m.height > h + 1e-9;
   const auto shift = [](double lo, double hi, double limit) {
