@@ -154,6 +154,8 @@ base::Task<ApiResult<windows::WindowOpResult>> chart_window_op_send(platform::Ap
   auto slot = std::make_shared<base::ReplySlot<windows::WindowOpResult>>();
   PendingEntry<windows::WindowOpResult> pending(state->pending_mcp_ops, request_id, slot);
   if (!pending.insert(label)) co_return failure(500, "failed to lock pending mcp ops");
+  // A window closed since it was looked up has had its requests ended already, before this one.
+  if (!window_open(app, label)) co_return failure(404, "window not found");
 
   const Json payload = chart_op_payload(op, args, request_id);
   (void)app.emit_to(label, "halvestrom:mcp-op", payload);
@@ -164,6 +166,8 @@ base::Task<ApiResult<windows::WindowOpResult>> chart_window_op_send(platform::Ap
   const bool answered_or_closed = co_await woken->wait_for(app::hub_runtime().clock(), kAnswerLimit);
   if (auto answer = slot->try_take()) co_return std::move(*answer);
   if (!answered_or_closed) co_return failure(408, "chart op timed out");
+  // The window closed while its page held the request.
+  if (!window_open(app, label)) co_return failure(404, "window not found");
   windows::WindowOpResult closed;
   closed.ok = false;
   closed.error = "chart op channel closed";
@@ -199,6 +203,7 @@ base::Task<ApiResult<windows::WindowExportResult>> chart_window_png_export(
   auto slot = std::make_shared<base::ReplySlot<windows::WindowExportResult>>();
   PendingEntry<windows::WindowExportResult> pending(state->pending_mcp_exports, request_id, slot);
   if (!pending.insert(label)) co_return failure(500, "failed to lock pending mcp exports");
+  if (!window_open(app, label)) co_return failure(404, "window not found");
 
   const Json payload = chart_export_payload(request_id, file_path, scale_factor, background_color, dimensions);
   (void)app.emit_to(label, "halvestrom:mcp-export-png", payload);
@@ -215,6 +220,7 @@ base::Task<ApiResult<windows::WindowExportResult>> chart_window_png_export(
     co_return failure(500, "png export failed");
   }
   if (!answered_or_closed) co_return failure(408, "png export timed out");
+  if (!window_open(app, label)) co_return failure(404, "window not found");
   co_return failure(500, "png export failed");
 }
 

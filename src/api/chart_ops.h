@@ -57,7 +57,7 @@ base::Task<ApiResult<void>> chart_window_wait_ready(platform::AppHandle app, std
 
 // Runs one named operation in the page and gives its answer unchanged (ok false included); a
 // slot closed unanswered gives {ok: false, error: "chart op channel closed"}. Failures: (404,
-// "window not found"), those of the ready wait, (500, "failed to lock pending mcp ops"), (408,
+// "window not found"), also when the window closes while the request waits, those of the ready wait, (500, "failed to lock pending mcp ops"), (408,
 // "chart op timed out").
 base::Task<ApiResult<windows::WindowOpResult>> chart_window_op_send(platform::AppHandle app, std::string label,
                                                                     std::string op, base::json::Json args);
@@ -74,8 +74,8 @@ base::Task<std::optional<windows::WindowOpResult>> chart_window_apply_answer(pla
 inline constexpr std::uint32_t kExportCanvasSideMax = 4000;
 
 // Has the page write its chart as a PNG to `file_path` (handed on unchanged; none is null, and the
-// page picks the place). Failures: (404,
-// "window not found"), those of the ready wait, (500, "failed to lock pending mcp exports"),
+// page picks the place). Failures: (404, "window not found"), also when the window closes while
+// the request waits, those of the ready wait, (500, "failed to lock pending mcp exports"),
 // (500, "png export failed") for an answer without a path or a closed slot, (408, "png export
 // timed out").
 base::Task<ApiResult<windows::WindowExportResult>> chart_window_png_export(

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "app/app_paths.h"
 #include "base/crypto.h"
@@ -73,6 +74,22 @@ bool erase_entry(base::Guarded<Map>& guarded, const std::string& label) {
   return true;
 }
 
+// Ends every request still waiting on the window's page, which can no longer answer: each waiter
+// wakes to a closed slot at once rather than at its time limit.
+template <class Map>
+void cancel_requests_of(base::Guarded<Map>& guarded, const std::string& label) {
+  std::vector<typename Map::mapped_type> ended;
+  if (auto guard = guarded.lock()) {
+    std::erase_if(**guard, [&](auto& entry) {
+      if (entry.second.label != label) return false;
+      ended.push_back(std::move(entry.second));
+      return true;
+    });
+  }
+  for (auto& request : ended)
+    if (request.reply) request.reply->cancel();
+}
+
 }  // namespace
 
 base::Status window_registry_forget(AppState& state, const std::string& label) {
@@ -87,6 +104,8 @@ base::Status window_registry_forget(AppState& state, const std::string& label) {
   // Dropped unanswered: the close prompt waiting on it sees a closed channel.
   if (auto close_save = BASE_TRY(take_pending(state.pending_close_saves, label, "failed to lock pending close saves")))
     close_save->cancel();
+  cancel_requests_of(state.pending_mcp_ops, label);
+  cancel_requests_of(state.pending_mcp_exports, label);
   // Answered at once rather than left to time out; a waiter already gone does not matter.
   if (auto waiting = BASE_TRY(take_pending(state.pending_mcp_requests, label, "failed to lock pending mcp requests")))
     (void)waiting->set(WindowSaveResult{std::nullopt, std::nullopt, true});

@@ -396,6 +396,11 @@ base::Task<ApiResult<Json>> save_as(platform::AppHandle app, WindowActionBody bo
 
 // ---- /mcp/close ----
 
+// The window goes on the shell's loop; the answer waits until the loop has got past it (a few
+// seconds at most), so that a request sent after "closed" finds no window rather than a page that
+// will never answer.
+constexpr std::chrono::seconds kCloseWaitLimit{5};
+
 base::Task<ApiResult<Json>> close(platform::AppHandle app, WindowActionBody body) {
   const app::ClassifiedChartRef ref = app::chart_ref_classify(body.window_label);
   if (is_bridge_kind(ref.kind)) {
@@ -412,6 +417,9 @@ base::Task<ApiResult<Json>> close(platform::AppHandle app, WindowActionBody body
   if (!closed) {
     co_return api_failure(closed.error().find("window not found") != std::string::npos ? 404 : 500, closed.error());
   }
+  auto passed = std::make_shared<base::AsyncEvent>();
+  app.run_on_main_thread([passed] { passed->set(); });
+  (void)co_await passed->wait_for(app::hub_runtime().clock(), kCloseWaitLimit);
   co_return Json{{"ok", true}, {"surface", app::HUB_SURFACE}};
 }
 

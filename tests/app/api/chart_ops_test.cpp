@@ -203,6 +203,34 @@ TEST_F(ChartOps, OperationFailuresAndAbandonedWaitsLeaveNothingPending) {
   state()->pending_mcp_ops.clear_poison();
 }
 
+// A window closed while its page holds a request ends the request at once, as a window not found,
+// where the waiter sat out the answer limit for a page that could no longer answer.
+TEST_F(ChartOps, AWindowClosedWhileItsPageHoldsARequestEndsItAtOnce) {
+  const auto closed_while_held = [&](const char* event, const auto& send) -> std::optional<ApiFailure> {
+    auto page = chart_page();
+    page->never_answer(event);
+    std::thread closer([&] {
+      ASSERT_TRUE(page->wait_for_event(event, 5s).has_value()) << event;
+      (void)app().window(kChart)->destroy();
+    });
+    const auto before = clock_.now();
+    auto got = send();
+    closer.join();
+    EXPECT_LT(clock_.now() - before, kAnswerLimit) << event;
+    EXPECT_TRUE(maps_empty()) << event;
+    if (got) return std::nullopt;
+    return got.error();
+  };
+  EXPECT_EQ(closed_while_held("halvestrom:mcp-op", [&] { return run(chart_window_op_send(app(), kChart, "x", Json::object())); }),
+            (ApiFailure{404, "window not found"}));
+  EXPECT_EQ(closed_while_held("halvestrom:mcp-export-png",
+                              [&] {
+                                return run(chart_window_png_export(app(), kChart, "/c.png", std::nullopt, std::nullopt,
+                                                                   std::nullopt));
+                              }),
+            (ApiFailure{404, "window not found"}));
+}
+
 TEST_F(ChartOps, TwoOperationsInFlightAtOnceEachGetTheirOwnAnswer) {
   // By hand: neither wait may end at its limit while the page holds both requests.
   clock_.set_auto_advance(false);

@@ -438,11 +438,29 @@ TEST_F(ChartHandlersRequests, AReportFromAnotherWindowIsIgnored) {
   EXPECT_EQ(json_of(a).at("details"), 7);
 }
 
+// The window goes on the shell's loop; "closed" is answered only once it has gone there, so that
+// the next request finds no window rather than a page that will never answer.
+TEST_F(ChartHandlersRequests, CloseAnswersOnceTheWindowIsGone) {
+  clock_.set_auto_advance(false);
+  make_window(kChart);
+  auto closing = send_async("POST", "/mcp/close", Json{{"window_label", kChart}}.dump());
+  ASSERT_TRUE(clock_.wait_for_waiters(1));
+  EXPECT_EQ(closing.wait_for(200ms), std::future_status::timeout) << "answered before the loop let the window go";
+  EXPECT_TRUE(app().window(kChart).has_value());
+  for (int i = 0; i < 100 && closing.wait_for(0ms) != std::future_status::ready; ++i) {
+    app_->pump(10ms);
+    clock_.advance(10ms);
+  }
+  ASSERT_EQ(closing.wait_for(0ms), std::future_status::ready);
+  EXPECT_EQ(closing.get().body, R"({"ok":true,"surface":"hub"})");
+  EXPECT_FALSE(app().window(kChart).has_value());
+}
+
 TEST_F(ChartHandlersRequests, CloseAndApply) {
   make_window(kChart);
   EXPECT_EQ(post("/mcp/close", Json{{"window_label", std::string("  ") + kChart + " "}}.dump()).body,
             R"({"ok":true,"surface":"hub"})");
-  settle();  // the window goes on the shell's loop: queued there before the answer was sent
+  // Answered once the window is gone, so that a request sent after the answer finds no window.
   EXPECT_FALSE(app().window(kChart).has_value());
   const Answer missing = post("/mcp/close", R"({"window_label":"gdocs:x"})");
   EXPECT_EQ(missing.status, 404);
