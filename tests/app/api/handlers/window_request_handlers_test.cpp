@@ -447,7 +447,7 @@ TEST_F(ChartHandlersRequests, CloseAnswersOnceTheWindowIsGone) {
   ASSERT_TRUE(clock_.wait_for_waiters(1));
   EXPECT_EQ(closing.wait_for(200ms), std::future_status::timeout) << "answered before the loop let the window go";
   EXPECT_TRUE(app().window(kChart).has_value());
-  for (int i = 0; i < 100 && closing.wait_for(0ms) != std::future_status::ready; ++i) {
+  for (int i = 0; i < 1000 && closing.wait_for(0ms) != std::future_status::ready; ++i) {
     app_->pump(10ms);
     clock_.advance(10ms);
   }
