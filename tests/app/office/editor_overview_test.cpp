@@ -330,7 +330,8 @@ TEST(EditorInspect, CostsAsMuchPerSlideInALargeDeckAsInASmallOne) {
   // and the deck's text style, repeated: the parts the slides share must be read once per call,
   // not once per slide. Each timed sample inspects as many slides as the large deck holds (the
   // small deck of 100 that many times over); the two decks are timed in turn, and each one's
-  // time is the best of five samples, so that a loaded machine slows both alike. A slide that
+  // time is the best of five samples of the processor time the process spent, so that a loaded
+  // machine, which stretches the time a sample waits for a core, slows neither. A slide that
   // reads the shared parts again costs several times as much in the large deck as in the small
   // one (a sanitizer build, about forty times slower, takes a large deck of 1,000 slides).
   const auto body = [](std::string_view text) {
@@ -372,7 +373,7 @@ TEST(EditorInspect, CostsAsMuchPerSlideInALargeDeckAsInASmallOne) {
       }
     };
   };
-  const auto [small, large] = base::best_seconds_in_turn(5, inspect(small_deck, 100), inspect(large_deck, kSampleSlides));
+  const auto [small, large] = base::best_cpu_seconds_in_turn(5, inspect(small_deck, 100), inspect(large_deck, kSampleSlides));
   EXPECT_LT(large, 2 * small) << fmt::format("{:.1f} µs a slide of 100, {:.1f} µs a slide of {}", small / kSampleSlides * 1e6,
                                              large / kSampleSlides * 1e6, kSampleSlides);
 }
