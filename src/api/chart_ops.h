@@ -57,8 +57,8 @@ base::Task<ApiResult<void>> chart_window_wait_ready(platform::AppHandle app, std
 
 // Runs one named operation in the page and gives its answer unchanged (ok false included); a
 // slot closed unanswered gives {ok: false, error: "chart op channel closed"}. Failures: (404,
-// "window not found"), also when the window closes while the request waits, those of the ready wait, (500, "failed to lock pending mcp ops"), (408,
-// "chart op timed out").
+// "window not found"), also when the window closes while the request waits, those of the ready
+// wait, (500, "failed to lock pending mcp ops"), (408, "chart op timed out").
 base::Task<ApiResult<windows::WindowOpResult>> chart_window_op_send(platform::AppHandle app, std::string label,
                                                                     std::string op, base::json::Json args);
 

@@ -221,7 +221,8 @@ TEST_F(ChartOps, AWindowClosedWhileItsPageHoldsARequestEndsItAtOnce) {
     if (got) return std::nullopt;
     return got.error();
   };
-  EXPECT_EQ(closed_while_held("halvestrom:mcp-op", [&] { return run(chart_window_op_send(app(), kChart, "x", Json::object())); }),
+  EXPECT_EQ(closed_while_held("halvestrom:mcp-op",
+                              [&] { return run(chart_window_op_send(app(), kChart, "x", Json::object())); }),
             (ApiFailure{404, "window not found"}));
   EXPECT_EQ(closed_while_held("halvestrom:mcp-export-png",
                               [&] {

@@ -373,7 +373,8 @@ TEST(EditorInspect, CostsAsMuchPerSlideInALargeDeckAsInASmallOne) {
       }
     };
   };
-  const auto [small, large] = base::best_cpu_seconds_in_turn(5, inspect(small_deck, 100), inspect(large_deck, kSampleSlides));
+  const auto [small, large] =
+      base::best_cpu_seconds_in_turn(5, inspect(small_deck, 100), inspect(large_deck, kSampleSlides));
   EXPECT_LT(large, 2 * small) << fmt::format("{:.1f} µs a slide of 100, {:.1f} µs a slide of {}", small / kSampleSlides * 1e6,
                                              large / kSampleSlides * 1e6, kSampleSlides);
 }
