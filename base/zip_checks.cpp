@@ -89,11 +89,72 @@ Status checked_names(const ArchiveState& state) {
   return {};
 }
 
+// Where a walk of a central directory reads a local header: the header's offset in the file,
+// the bytes of it and the name it should give, and where its record begins in the directory.
+struct Listed {
+  std::uint64_t offset = 0;
+  std::size_t size = 0;
+  std::size_t record = 0;
+};
+
+// The local headers of a directory's entries, read in the order they lie in the file (whatever
+// order the directory lists them in), several in one read where they lie close: a read takes in
+// the next header while at most 1 KiB of other bytes (an entry's packed data, which the walk does
+// not need) lies before it, up to 64 KiB. A read of the file costs about what a few KiB more of
+// it do, so the many small entries of a deck's markup are walked in a few reads; a large entry's
+// data is never read, and a deck of pictures reads about its headers alone.
+class HeaderReads {
+ public:
+  static constexpr std::size_t kMost = 64 * 1024;
+  static constexpr std::size_t kGap = 1024;
+  HeaderReads(const ByteReader& read, const std::vector<Listed>& listed) : read_(read), listed_(listed) {
+    order_.resize(listed.size());
+    for (std::size_t i = 0; i < order_.size(); ++i) order_[i] = i;
+    const auto offset_of = [&](std::size_t i) { return listed[i].offset; };
+    if (!std::ranges::is_sorted(order_, {}, offset_of)) std::ranges::stable_sort(order_, {}, offset_of);
+  }
+  // The entries (their places in `listed`) by where their headers lie.
+  const std::vector<std::size_t>& order() const { return order_; }
+  // `n` bytes at `offset`, as the ByteReader gives them.
+  bool read(std::uint64_t offset, std::size_t n, std::string& out) {
+    if (offset >= at_ && offset - at_ <= held_.size() && n <= held_.size() - (offset - at_)) {
+      out.assign(held_, static_cast<std::size_t>(offset - at_), n);
+      return true;
+    }
+    while (next_ < order_.size() && listed_[order_[next_]].offset < offset) ++next_;
+    if (next_ < order_.size() && listed_[order_[next_]].offset == offset) {
+      const std::uint64_t end = saturating_add(offset, std::max(n, listed_[order_[next_]].size));
+      std::uint64_t reach = end;
+      for (std::size_t k = next_ + 1; k < order_.size(); ++k) {
+        const Listed& h = listed_[order_[k]];
+        const std::uint64_t to = std::max(reach, saturating_add(h.offset, h.size));
+        if (to - offset > kMost || (h.offset > reach && h.offset - reach > kGap)) break;
+        reach = to;
+      }
+      if (reach - offset <= kMost && read_(offset, static_cast<std::size_t>(reach - offset), held_)) {
+        at_ = offset;
+        out.assign(held_, 0, n);
+        return true;
+      }
+      held_.clear();
+    }
+    return read_(offset, n, out);
+  }
+
+ private:
+  const ByteReader& read_;
+  const std::vector<Listed>& listed_;
+  std::vector<std::size_t> order_;
+  std::size_t next_ = 0;  // of order_: the first entry whose header may lie at or after a read
+  std::uint64_t at_ = 0;
+  std::string held_;
+};
+
 // An entry whose local header names another file than its central directory record: the
 // archive library reads by the central directory, other programs by the local headers (or
 // refuse the archive). Only a disagreement seen is refused; a central directory this walk
 // cannot follow (prefixed data, damage the library copes with) is left to the library. One
-// pass over the central directory and one small read per entry.
+// pass over the central directory and its headers read as HeaderReads reads them.
 // The walk also notes where each entry's packed bytes begin (into `state.data_offsets`, left
 // empty when the walk cannot follow the directory).
 Status checked_local_names(ArchiveState& state, std::uint64_t size, const ByteReader& read) {
@@ -117,15 +178,22 @@ Status checked_local_names(ArchiveState& state, std::uint64_t size, const ByteRe
   if (cd_offset > size || cd_size > size - cd_offset) return {};
   std::string cd;
   if (!read(cd_offset, static_cast<std::size_t>(cd_size), cd)) return {};
+  // The directory's records first, then their headers in the order they lie in the file; the
+  // verdict is the first entry's, in the directory's order, that is not as it says.
   std::size_t at = 0;
-  std::string local;
-  std::vector<std::uint64_t> offsets;
-  offsets.reserve(static_cast<std::size_t>(count));
+  std::vector<Listed> listed;
+  listed.reserve(static_cast<std::size_t>(count));
+  bool followed = true;  // every record was read
   for (zip_int64_t i = 0; i < count; ++i) {
-    if (at + 46 > cd.size() || cd.compare(at, 4, std::string_view("PK\x01\x02", 4)) != 0) return {};
+    if (at + 46 > cd.size() || cd.compare(at, 4, std::string_view("PK\x01\x02", 4)) != 0) {
+      followed = false;
+      break;
+    }
     const std::size_t name_len = le16(cd, at + 28), extra_len = le16(cd, at + 30), comment_len = le16(cd, at + 32);
-    if (at + 46 + name_len + extra_len + comment_len > cd.size()) return {};
-    const std::string_view name = std::string_view(cd).substr(at + 46, name_len);
+    if (at + 46 + name_len + extra_len + comment_len > cd.size()) {
+      followed = false;
+      break;
+    }
     std::uint64_t offset = le32(cd, at + 42);
     if (offset == 0xFFFFFFFFu) {
       // The ZIP64 field holds, in order, the sizes that are 0xFFFFFFFF here and then the offset.
@@ -141,24 +209,47 @@ Status checked_local_names(ArchiveState& state, std::uint64_t size, const ByteRe
         }
         e += 4 + len;
       }
-      if (!found) return {};
+      if (!found) {
+        followed = false;
+        break;
+      }
     }
-    // The header and the name it should give, in one read (a header that names another, shorter
-    // name may end the archive early: it is read again alone).
-    if ((!read(offset, 30 + name_len, local) && !read(offset, 30, local)) ||
-        local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0) {
-      return {};
-    }
-    const std::size_t local_len = le16(local, 26), local_extra = le16(local, 28);
-    offsets.push_back(offset + 30 + local_len + local_extra);
-    if (local_len != name_len || local.size() != 30 + name_len || std::string_view(local).substr(30) != name) {
-      const char* decoded = zip_get_name(state.archive, static_cast<zip_uint64_t>(i),
-                                         state.limits.strict_names ? ZIP_FL_ENC_STRICT : 0);
-      return fail(fmt::format("entry named otherwise in its local header ({})", decoded ? std::string_view(decoded) : name));
-    }
+    listed.push_back({offset, 30 + name_len, at});
     at += 46 + name_len + extra_len + comment_len;
   }
-  state.data_offsets = std::move(offsets);
+  enum class Seen : std::uint8_t { agrees, named_otherwise, lost };
+  std::vector<Seen> seen(listed.size(), Seen::agrees);
+  std::vector<std::uint64_t> offsets(listed.size());
+  HeaderReads headers(read, listed);
+  std::string local;
+  for (const std::size_t i : headers.order()) {
+    const Listed& entry = listed[i];
+    const std::size_t name_len = entry.size - 30;
+    // The header and the name it should give, in one read (a header that names another, shorter
+    // name may end the archive early: it is read again alone).
+    if ((!headers.read(entry.offset, entry.size, local) && !headers.read(entry.offset, 30, local)) ||
+        local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0) {
+      seen[i] = Seen::lost;
+      continue;
+    }
+    const std::size_t local_len = le16(local, 26), local_extra = le16(local, 28);
+    offsets[i] = entry.offset + 30 + local_len + local_extra;
+    if (local_len != name_len || local.size() != entry.size ||
+        std::string_view(local).substr(30) != std::string_view(cd).substr(entry.record + 46, name_len)) {
+      seen[i] = Seen::named_otherwise;
+    }
+  }
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    if (seen[i] == Seen::lost) return {};
+    if (seen[i] == Seen::named_otherwise) {
+      const char* decoded = zip_get_name(state.archive, static_cast<zip_uint64_t>(i),
+                                         state.limits.strict_names ? ZIP_FL_ENC_STRICT : 0);
+      return fail(fmt::format("entry named otherwise in its local header ({})",
+                              decoded ? std::string_view(decoded)
+                                      : std::string_view(cd).substr(listed[i].record + 46, listed[i].size - 30)));
+    }
+  }
+  if (followed) state.data_offsets = std::move(offsets);
   return {};
 }
 
@@ -200,27 +291,37 @@ bool directory_stands(const EndRecord& r, const ByteReader& read, bool appended,
   std::string cd;
   if (!read(r.directory_at + shift, static_cast<std::size_t>(r.directory_size), cd)) return false;
   std::size_t at = 0;
-  std::string local;
-  std::vector<std::uint64_t> offsets;
-  if (data_offsets && !appended) offsets.reserve(static_cast<std::size_t>(r.count));
+  std::vector<Listed> listed;
+  listed.reserve(static_cast<std::size_t>(r.count));
   for (std::uint64_t i = 0; i < r.count; ++i) {
     if (at + 46 > cd.size() || cd.compare(at, 4, std::string_view("PK\x01\x02", 4)) != 0) return false;
     const std::size_t name_len = le16(cd, at + 28), extra_len = le16(cd, at + 30), comment_len = le16(cd, at + 32);
     if (at + 46 + name_len + extra_len + comment_len > cd.size()) return false;
-    const std::string_view name = std::string_view(cd).substr(at + 46, name_len);
     const std::uint64_t offset = le32(cd, at + 42);
     if (offset == 0xFFFFFFFFu || offset >= r.directory_at) return false;
-    if (!read(offset + shift, 30 + name_len, local) || local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0 ||
-        le16(local, 26) != name_len || std::string_view(local).substr(30) != name) {
-      return false;
-    }
-    const bool described_after = (le16(local, 6) & 0x0008) != 0;
-    if (!described_after && (le32(local, 14) != le32(cd, at + 16) || le32(local, 18) != le32(cd, at + 20))) return false;
-    if (data_offsets && !appended) offsets.push_back(offset + 30 + name_len + le16(local, 28));
+    listed.push_back({offset + shift, 30 + name_len, at});
     at += 46 + name_len + extra_len + comment_len;
   }
   if (at != cd.size()) return false;
-  if (data_offsets && !appended) *data_offsets = std::move(offsets);
+  const bool keep = data_offsets && !appended;
+  std::vector<std::uint64_t> offsets(keep ? listed.size() : 0);
+  HeaderReads headers(read, listed);
+  std::string local;
+  for (const std::size_t i : headers.order()) {
+    const Listed& entry = listed[i];
+    const std::size_t name_len = entry.size - 30;
+    const std::size_t record = entry.record;
+    if (!headers.read(entry.offset, entry.size, local) || local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0 ||
+        le16(local, 26) != name_len || std::string_view(local).substr(30) != std::string_view(cd).substr(record + 46, name_len)) {
+      return false;
+    }
+    const bool described_after = (le16(local, 6) & 0x0008) != 0;
+    if (!described_after && (le32(local, 14) != le32(cd, record + 16) || le32(local, 18) != le32(cd, record + 20))) {
+      return false;
+    }
+    if (keep) offsets[i] = entry.offset + entry.size + le16(local, 28);
+  }
+  if (keep) *data_offsets = std::move(offsets);
   return true;
 }
 

@@ -15,22 +15,33 @@ using zip_detail::ByteReader;
 using zip_detail::code_text;
 using zip_detail::mtime_ns;
 using zip_detail::opened_state;
+using zip_detail::saturating_add;
 
 namespace {
 
-// The small reads of one reader of a source that is not in memory, served from a window read
-// ahead of them: the archive library and the walk of the local headers read a header at a time
-// (a few dozen bytes each), each a read of the file of its own otherwise. Larger reads go to the
-// source as they come. One per reader, so that readers on several threads share nothing.
+// The small reads the archive library makes of a source that is not in memory, served from a
+// window read ahead of them: the library reads the central directory a record and then its
+// names at a time, and an entry's local header in a few reads of a few dozen bytes, each a read
+// of the file of its own otherwise. The window grows only while the reads run on into it
+// (doubling from 1 KiB up to 64 KiB, as along the directory) and is 1 KiB again after a read
+// that lands elsewhere (as the header of each entry opened does), so that opening an entry costs
+// a read of about its header and its small data, not a window of the entry after it. Larger
+// reads go to the source as they come. One per archive, so that readers on several threads
+// share nothing.
 class ReadAhead {
  public:
-  static constexpr std::size_t kWindow = 64 * 1024;
+  static constexpr std::size_t kLeast = 1024;
+  static constexpr std::size_t kMost = 64 * 1024;
   explicit ReadAhead(const ZipSource& source) : source_(source) {}
   int read(std::uint64_t offset, std::size_t n, char* out) {
-    if (source_.bytes() || n > kWindow / 4) return source_.read_at(offset, n, out);
-    if (offset < at_ || offset - at_ > held_.size() || n > held_.size() - (offset - at_)) {
+    if (source_.bytes() || n > kMost / 4) return source_.read_at(offset, n, out);
+    const std::uint64_t end = at_ + held_.size();
+    if (offset < at_ || offset > end || n > end - offset) {
       if (offset > source_.size() || n > source_.size() - offset) return ZipSource::kEndedEarly;
-      held_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(kWindow, source_.size() - offset)));
+      // Running on: the read begins in the window or no further past it than the window is long.
+      const bool runs_on = !held_.empty() && offset >= at_ && offset <= saturating_add(end, window_);
+      window_ = runs_on ? std::min(kMost, 2 * window_) : kLeast;
+      held_.resize(static_cast<std::size_t>(std::min<std::uint64_t>(std::max(n, window_), source_.size() - offset)));
       if (const int failed = source_.read_at(offset, held_.size(), held_.data())) {
         held_.clear();
         return failed;
@@ -43,15 +54,17 @@ class ReadAhead {
 
  private:
   const ZipSource& source_;
+  std::size_t window_ = kLeast;
   std::uint64_t at_ = 0;
   std::string held_;
 };
 
-// Reads of a source, which it must outlive.
+// Reads of a source, which it must outlive: the walks of the local headers read ahead in their
+// own way (see HeaderReads), so each read here is a read of the source.
 ByteReader reader_of(const ZipSource& source) {
-  return [ahead = std::make_shared<ReadAhead>(source)](std::uint64_t offset, std::size_t n, std::string& out) {
+  return [&source](std::uint64_t offset, std::size_t n, std::string& out) {
     out.resize(n);
-    return ahead->read(offset, n, out.data()) == 0;
+    return source.read(offset, n, out.data());
   };
 }
 

@@ -2,9 +2,13 @@
 // An archive in a file opened by its path, for tests and benchmarks: the file opened as the Hub
 // opens a deck (a FIFO or device refused before anything waits on it) and the archive read over
 // it as a source.
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -29,6 +33,30 @@ inline Result<ZipArchive> open_zip_file(const std::filesystem::path& path, const
   auto source = ZipSource::of_file(opened->release());
   if (!source) return fail(fmt::format("cannot open {}: {}", path.string(), errno_text(source.error())));
   return ZipArchive::open_source(std::move(*source), limits);
+}
+
+// The archive `zip` (a plain one, its end record last and without a comment) with the records of
+// its central directory in another order, shuffled by `seed`, as some writers leave a directory
+// that is not in the order of the entries' data.
+inline std::string zip_with_directory_shuffled(std::string zip, unsigned seed) {
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<std::size_t>(static_cast<unsigned char>(zip[at]) | static_cast<unsigned char>(zip[at + 1]) << 8);
+  };
+  const std::size_t end = zip.size() - 22;
+  const std::size_t from = u16(end + 16) | u16(end + 18) << 16;
+  std::vector<std::string> records;
+  for (std::size_t at = from; at < end;) {
+    const std::size_t size = 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+    records.push_back(zip.substr(at, size));
+    at += size;
+  }
+  std::shuffle(records.begin(), records.end(), std::mt19937(seed));
+  std::size_t at = from;
+  for (const std::string& record : records) {
+    zip.replace(at, record.size(), record);
+    at += record.size();
+  }
+  return zip;
 }
 
 }  // namespace base::test

@@ -907,3 +907,91 @@ TEST(Zip, AnArchiveOverASourceOpensInAFewReadsWalkingItsHeadersOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// What opening an archive over a source reads of it, and what reading entries after reads: the
+// end search, the central directory and each local header, not a window of the data after each
+// header, whatever the sizes of the entries and whatever order the directory lists them in.
+// Twice what reading each of those once comes to is the bound (the archive library reads the
+// end and the directory again); an archive of small entries still opens in a few reads.
+TEST(Zip, AnArchiveOverASourceReadsAboutWhatItUses) {
+  std::vector<std::string> names, data;
+  std::uint32_t seed = 7;
+  const auto noise = [&](std::size_t n) {
+    std::string bytes(n, '\0');
+    for (char& c : bytes) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+    return bytes;
+  };
+  // Slides' markup (deflated, a few hundred bytes packed) each beside a picture of 128 KiB that
+  // does not pack (stored).
+  for (int i = 1; i <= 100; ++i) {
+    std::string markup;
+    while (markup.size() < 3000) markup += "<p:sp><a:t>slide " + std::to_string(i) + " revenue</a:t></p:sp>";
+    names.push_back("ppt/slides/slide" + std::to_string(i) + ".xml");
+    data.push_back(std::move(markup));
+    names.push_back("ppt/media/image" + std::to_string(i) + ".png");
+    data.push_back(noise(128 << 10));
+  }
+  std::vector<ZipWriteEntry> entries;
+  for (std::size_t k = 0; k < names.size(); ++k) entries.push_back({names[k], data[k], k % 2 == 1});
+  const std::string pictures = write(entries);
+  std::vector<std::string> small_names;
+  for (int i = 0; i < 3000; ++i) small_names.push_back("ppt/slides/_rels/slide" + std::to_string(i + 1) + ".xml.rels");
+  std::vector<ZipWriteEntry> small;
+  for (const auto& name : small_names) small.push_back({name, "x", true});
+  const std::string smalls = write(small);
+
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool few_reads;
+  };
+  const Case cases[] = {
+      {"large entries", pictures, false},
+      {"large entries, directory out of data order", base::test::zip_with_directory_shuffled(pictures, 1), false},
+      {"small entries, directory out of data order", base::test::zip_with_directory_shuffled(smalls, 2), true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto bytes = std::make_shared<const std::string>(c.bytes);
+    std::uint64_t read = 0;
+    int reads = 0;
+    const auto source = base::ZipSource::of_reads(bytes->size(), [&](std::uint64_t offset, std::size_t n, char* out) {
+      ++reads;
+      read += n;
+      std::copy_n(bytes->data() + offset, n, out);
+      return 0;
+    });
+    // Each once: the last 64 KiB and the end record, the directory, every header and its name.
+    const std::size_t directory = central_header(*bytes);
+    std::uint64_t once = std::min<std::uint64_t>(bytes->size(), 65557) + (bytes->size() - directory);
+    const auto u16 = [&](std::size_t at) {
+      return static_cast<std::size_t>(static_cast<unsigned char>((*bytes)[at]) | static_cast<unsigned char>((*bytes)[at + 1]) << 8);
+    };
+    for (std::size_t at = directory; at + 46 <= bytes->size() && bytes->compare(at, 4, "PK\x01\x02") == 0;) {
+      once += 30 + u16(at + 28);
+      at += 46 + u16(at + 28) + u16(at + 30) + u16(at + 32);
+    }
+    auto zip = ZipArchive::open_source(source);
+    ASSERT_TRUE(zip) << zip.error();
+    EXPECT_LE(read, 2 * once);
+    if (c.few_reads) {
+      EXPECT_LT(reads, 40);
+    } else {
+      // Each slide's markup read after: about its header and packed bytes, a KiB or two more.
+      read = 0;
+      std::uint64_t packed = 0;
+      for (int i = 1; i <= 100; ++i) {
+        const std::string name = "ppt/slides/slide" + std::to_string(i) + ".xml";
+        ASSERT_TRUE(zip->read(name)) << name;
+        const auto place = zip->place(*zip->find(name));
+        ASSERT_TRUE(place);
+        packed += place->packed_size + 30 + name.size();
+      }
+      EXPECT_LE(read, packed + 100 * 2048);
+    }
+  }
+}
+
+}  // namespace
