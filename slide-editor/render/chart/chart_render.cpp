@@ -87,6 +87,9 @@ struct AxisFrame {
   // stand past the plot's far end (above a column chart's plot, right of a bar chart's).
   double axis_position = 0;
   bool labels_far = false;
+  // The value the category axis crosses the primary value axis at (kept to the scale): where a
+  // bar or an area on that axis grows from.
+  double crossing = 0;
 
   double value_to_position(double v) const { return value_axis_position(primary, v); }
   double secondary_position(double v) const {
@@ -832,6 +835,7 @@ struct AxisLayout {
         break;
     }
     f.axis_position = f.value_to_position(crossing);
+    f.crossing = crossing;
     if (chart_layout_sink() != nullptr) report_axes(sc, f, scale, {L, top, R, bottom});
     return std::move(f);
   }
@@ -946,6 +950,9 @@ class BarPass {
   // values of its two ends, and its box.
   struct Bar {
     double v = 0, low = 0, high = 0;
+    // The value the bar grows from: where the category axis crosses; a stack's segments and a
+    // waterfall's steps stand on their own values, a bar on the secondary axis on its zero.
+    double origin = 0;
     double lead = 0, width = 0;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool on_secondary = false;
@@ -968,16 +975,17 @@ class BarPass {
       Bar b;
       b.v = chart_render_value_at(ser, c).value_or(0);
       if (percent) b.v /= total;
+      b.on_secondary = chart.kind == ck::kCombo && ser.secondary && f.secondary;
+      if (!waterfall && !stacked && !b.on_secondary) b.origin = f.crossing;
       if (waterfall) {
         if (c < steps.size()) b.low = steps[c].start, b.high = steps[c].end;
       } else if (!stacked) {
-        b.low = std::min(b.v, 0.0), b.high = std::max(b.v, 0.0);
+        b.low = std::min(b.v, b.origin), b.high = std::max(b.v, b.origin);
       } else if (b.v >= 0) {
         b.low = positive, b.high = positive + b.v, positive = b.high;
       } else {
         b.low = negative + b.v, b.high = negative, negative = b.low;
       }
-      b.on_secondary = chart.kind == ck::kCombo && ser.secondary && f.secondary;
       // A group's series run the way its categories do: the first nearest the start of the
       // axis, at the bottom of horizontal bars (their first category is the lowest).
       const std::size_t slot = f.reversed ? selected.size() - 1 - j : j;
@@ -1000,13 +1008,14 @@ class BarPass {
         chart_stroke_path(sc.canvas, sc.T, line, kConnector, chart_stroke(0.75));
       }
       if (ser.error_bars && j < stats.size()) {
-        if (const auto e = model::error_bar_amounts(*ser.error_bars, stats[j], c, b.v < 0 ? b.low : b.high)) {
+        if (const auto e = model::error_bar_amounts(*ser.error_bars, stats[j], c, b.v < b.origin ? b.low : b.high)) {
           marks.push_back({b.lead + barW / 2, f.map(e->first, b.on_secondary), f.map(e->second, b.on_secondary),
                            std::min(barW, 0.8 * sc.s) / 2, ser.error_bars->end_cap});
         }
       }
       if (chart_point_labels_shown(chart, ser)) {
-        const double end_at = b.v < 0 ? pl : ph, base_at = b.v < 0 ? ph : pl;
+        const bool below = b.v < b.origin;
+        const double end_at = below ? pl : ph, base_at = below ? ph : pl;
         const bool flipped = !waterfall && (f.horizontal ? end_at < base_at : end_at > base_at);
         // The share of the category's total that a 100 % stack's segment stands for; a deck's
         // chart shows percentages only on pies and doughnuts, as the office programs do.
@@ -1033,7 +1042,7 @@ class BarPass {
   // The bar as a mark of the layout, at the value it stands at: its end away from the base (a
   // waterfall step's end).
   void report(std::size_t index, std::size_t c, const Bar& b) const {
-    const double end = waterfall ? (c < steps.size() ? steps[c].end : 0.0) : b.v >= 0 ? b.high : b.low;
+    const double end = waterfall ? (c < steps.size() ? steps[c].end : 0.0) : b.v >= b.origin ? b.high : b.low;
     const double along = b.lead + b.width / 2, at = f.map(end, b.on_secondary);
     // Cut when a value the bar shows lies past the scale: its end away from the base, and on a
     // waterfall both ends of its step. A base outside a scale that leaves out zero is not a
@@ -1136,14 +1145,21 @@ struct SeriesPoints {
   std::vector<std::size_t> at;  // the point index of each of pts
   std::vector<Point> floor;     // stacked areas: the top of the series below, under each of pts
   std::vector<double> levels;   // the value each of pts stands at (a stack's running total)
+  double base = 0;              // plain areas: the position they are filled down to
 };
 
 // Where a series' values land: stacked kinds add to `sums`, scatter series stand at their x
-// values (or their order) on the x scale; each point's error bar goes to `marks`.
+// values (or their order) on the x scale; each point's error bar goes to `marks`. An area grows
+// from where the category axis crosses its value axis, a stacked area's lowest layer at each
+// point too (`layered` says where a stacked area already lies), the layers above it from the
+// layer below.
 SeriesPoints series_points(const ChartScene& sc, const AxisFrame& f, const model::ChartSeries& ser, model::ChartKind k,
-                           bool on_secondary, bool has_x, std::vector<double>& sums, std::vector<ErrorBarMark>& marks) {
+                           bool on_secondary, bool has_x, std::vector<double>& sums, std::vector<bool>& layered,
+                           std::vector<ErrorBarMark>& marks) {
   const bool scatter = model::chart_kind_is_scatter_like(k);
   SeriesPoints out;
+  const double origin = on_secondary ? f.map(0, true) : f.axis_position;
+  out.base = on_secondary ? f.base_position : origin;
   for (std::size_t i = 0; i < f.n; ++i) {
     const auto value = chart_render_value_at(ser, i);
     if (!value) continue;
@@ -1185,7 +1201,10 @@ SeriesPoints series_points(const ChartScene& sc, const AxisFrame& f, const model
     out.pts.push_back({x, y});
     out.at.push_back(i);
     out.levels.push_back(v);
-    if (k == ck::kStackedArea) out.floor.push_back({x, f.map(below, on_secondary)});
+    if (k == ck::kStackedArea) {
+      out.floor.push_back({x, layered[i] ? f.map(below, on_secondary) : origin});
+      layered[i] = true;
+    }
   }
   return out;
 }
@@ -1240,7 +1259,7 @@ void report_series_points(const ChartScene& sc, const SeriesPoints& p, const std
 }
 
 // An area down to the axis, or on a stacked area down to the series below, so that none hides another.
-void fill_area_series(const ChartScene& sc, const AxisFrame& f, const Path& line, const SeriesPoints& p, bool stacked,
+void fill_area_series(const ChartScene& sc, const Path& line, const SeriesPoints& p, bool stacked,
                       Rgba color, ChartCover& cover) {
   Path fill = line;
   std::vector<Point> outline = p.pts;
@@ -1251,8 +1270,8 @@ void fill_area_series(const ChartScene& sc, const AxisFrame& f, const Path& line
   if (stacked) {
     for (auto it = p.floor.rbegin(); it != p.floor.rend(); ++it) to(*it);
   } else {
-    to({p.pts.back().x, f.base_position});
-    to({p.pts.front().x, f.base_position});
+    to({p.pts.back().x, p.base});
+    to({p.pts.front().x, p.base});
   }
   fill.push_back(geom::PathSegment::close());
   chart_fill_path(sc.canvas, sc.T, fill, chart_scale_alpha(color, 0.85));
@@ -1367,7 +1386,7 @@ struct AreaLabels {
 
 // An area's labels in the middle of its band at each point, between its top and the series
 // below it (or the axis): in the colour the deck states, else one that reads on the area.
-void render_area_point_labels(const ChartScene& sc, const AxisFrame& f, const AreaLabels& l, const ChartCover& cover) {
+void render_area_point_labels(const ChartScene& sc, const AreaLabels& l, const ChartCover& cover) {
   const auto& chart = sc.chart;
   if (l.index >= chart.series.size()) return;
   const model::ChartSeries& ser = chart.series[l.index];
@@ -1383,7 +1402,7 @@ void render_area_point_labels(const ChartScene& sc, const AxisFrame& f, const Ar
     const bool bold = chart_point_label_bold(chart, ser, i);
     const std::optional<Rgba> stated = chart_label_stated_color(sc.colors, chart, ser, i);
     const Point& pt = p.pts[n];
-    const double floor = n < p.floor.size() ? p.floor[n].y : f.base_position;
+    const double floor = n < p.floor.size() ? p.floor[n].y : p.base;
     const double mid = (pt.y + floor) / 2;
     const double half = 0.7 * unit;
     const ChartLabelInk ink = stated           ? ChartLabelInk{*stated}
@@ -1399,6 +1418,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
   const auto& chart = sc.chart;
   const bool combo = chart.kind == ck::kCombo;
   std::vector<double> sums(f.n, 0.0);
+  std::vector<bool> layered(f.n, false);
   std::vector<AreaMarker> area_markers;
   std::vector<AreaLabels> area_labels;
   ChartCover area_cover(chart_under_marks_color(sc.colors, chart));
@@ -1414,7 +1434,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     const bool has_x = std::any_of(ser.x_values.begin(), ser.x_values.end(), [](const auto& x) { return x.has_value(); });
     // A scatter series with x values in a chart without an x scale has nowhere to go.
     if (scatter && has_x && !f.xscale) continue;
-    const SeriesPoints p = series_points(sc, f, ser, k, on_secondary, has_x, sums, marks);
+    const SeriesPoints p = series_points(sc, f, ser, k, on_secondary, has_x, sums, layered, marks);
     if (p.pts.empty()) continue;
     chart_note_if_hidden(sc.colors, chart, index, color);
     const Path path = series_path(p.pts, ser.smooth && !area);
@@ -1432,7 +1452,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     std::vector<double> radii(m, 3.5);
     bool points_drawn = markers && symbol != "none";
     if (area) {
-      fill_area_series(sc, f, path, p, k == ck::kStackedArea, color, area_cover);
+      fill_area_series(sc, path, p, k == ck::kStackedArea, color, area_cover);
       points_drawn = points_drawn || m > 1;
       if (markers) draw_series_markers(sc, symbol, p, [&](std::size_t) { return color; }, &area_markers);
       if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == ck::kBubble);
@@ -1456,7 +1476,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     if (chart_point_labels_shown(chart, ser)) render_series_point_labels(sc, f, ser, index, k, p, radii);
   }
   for (const AreaMarker& m : area_markers) chart_fill_path(sc.canvas, sc.T, m.path, m.color);
-  for (const AreaLabels& l : area_labels) render_area_point_labels(sc, f, l, area_cover);
+  for (const AreaLabels& l : area_labels) render_area_point_labels(sc, l, area_cover);
 }
 
 // ---- Trendlines, error bars and the base line ----------------------------------------------

@@ -8,6 +8,7 @@
 #include "slide-editor/pptx/read/chart/chart_reader.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_helpers.h"
+#include "slide-editor/render/chart/chart_layout.h"
 #include "slide-editor/render/chart/chart_paint.h"
 
 namespace quarvelin::render {
@@ -626,6 +627,103 @@ TEST(ChartBars, TheBaseLineStandsWhereTheCategoryAxisCrosses) {
     ASSERT_FALSE(strokes.empty());
     EXPECT_EQ(strokes.back().color, kBaseLineGrey);
     EXPECT_NEAR(strokes.back().path[0].p[0].y, axis->pixel(c.want).value_or(NAN), 1e-6);
+  }
+}
+
+// Bars and areas grow from where the category axis crosses the value axis (its maximum, a
+// stated value kept to the scale, the minimum), on upright and reversed scales, columns and
+// bars; a stack's segments stand on their own values wherever the axis crosses.
+TEST(ChartBars, BarsGrowFromWhereTheCategoryAxisCrosses) {
+  using Crossing = model::AxisCrossing;
+  const struct Case {
+    const char* name;
+    model::ChartKind kind;
+    double lo, hi;
+    Crossing crossing;
+    double at;
+    bool reversed;
+    std::vector<std::vector<double>> want;  // per bar (category by category), the values of its two ends
+  } cases[] = {
+      {"columns crossing at the maximum", ck::kClusteredColumn, 0, 10, Crossing::maximum, 0, false, {{2, 10}, {6, 10}}},
+      {"columns crossing at a value", ck::kClusteredColumn, 0, 10, Crossing::value, 4, false, {{2, 4}, {4, 6}}},
+      {"columns crossing past the scale", ck::kClusteredColumn, 0, 10, Crossing::value, 20, false, {{2, 10}, {6, 10}}},
+      {"columns crossing at the minimum", ck::kClusteredColumn, -5, 10, Crossing::minimum, 0, false, {{-5, 2}, {-5, 6}}},
+      {"reversed columns crossing at a value", ck::kClusteredColumn, 0, 10, Crossing::value, 4, true, {{2, 4}, {4, 6}}},
+      {"reversed columns crossing at the maximum", ck::kClusteredColumn, 0, 10, Crossing::maximum, 0, true,
+       {{2, 10}, {6, 10}}},
+      {"bars crossing at the maximum", ck::kClusteredBar, 0, 10, Crossing::maximum, 0, false, {{2, 10}, {6, 10}}},
+      {"stacked columns crossing at a value", ck::kStackedColumn, 0, 10, Crossing::value, 4, false,
+       {{0, 2}, {2, 5}, {0, 6}, {6, 9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<std::optional<double>>> values = {{2, 6}};
+    if (model::chart_kind_is_stacking(c.kind)) values.push_back({3, 3});
+    auto chart = fixed(bare_chart(c.kind, values), c.lo, c.hi, 1);
+    chart.category_axis_crosses = c.crossing;
+    chart.category_axis_crosses_at = c.at;
+    chart.value_axis_reversed = c.reversed;
+    ChartLayout layout;
+    RenderCanvas canvas(220, 220);
+    render_chart_frame(canvas, theme_colors(), chart, Affine{}, 220, 220, layout);
+    const ChartValueAxis* axis = layout.value_axis(ChartAxisId::value);
+    ASSERT_NE(axis, nullptr);
+    std::vector<const ChartLayoutBox*> marks;
+    for (const auto& b : layout.boxes)
+      if (b.kind == ChartBoxKind::bar) marks.push_back(&b);
+    ASSERT_EQ(marks.size(), c.want.size());
+    const bool across = c.kind == ck::kClusteredBar;
+    for (std::size_t j = 0; j < marks.size(); ++j) {
+      const double a = axis->pixel(c.want[j][0]).value_or(NAN), b = axis->pixel(c.want[j][1]).value_or(NAN);
+      const ChartRect& r = marks[j]->box;
+      EXPECT_NEAR(across ? r.x0 : r.y0, std::min(a, b), 1e-6) << j;
+      EXPECT_NEAR(across ? r.x1 : r.y1, std::max(a, b), 1e-6) << j;
+    }
+  }
+}
+
+// An area is filled down to where the category axis crosses; a stacked area's lowest layer
+// too, the layer above it down to the layer below.
+TEST(ChartLines, AreasGrowFromWhereTheCategoryAxisCrosses) {
+  using Crossing = model::AxisCrossing;
+  const struct Case {
+    const char* name;
+    model::ChartKind kind;
+    Crossing crossing;
+    double at;
+  } cases[] = {
+      {"an area crossing at a value", ck::kArea, Crossing::value, 4},
+      {"a stacked area crossing at the maximum", ck::kStackedArea, Crossing::maximum, 0},
+      {"a stacked area crossing at a value", ck::kStackedArea, Crossing::value, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool stacked = c.kind == ck::kStackedArea;
+    std::vector<std::vector<std::optional<double>>> values = {{2, 6, 9}};
+    if (stacked) values.push_back({1, 1, 1});
+    auto chart = fixed(bare_chart(c.kind, values), 0, 10, 1);
+    chart.category_axis_crosses = c.crossing;
+    chart.category_axis_crosses_at = c.at;
+    const double crossing = c.crossing == Crossing::maximum ? 10 : c.at;
+    Drawn d;
+    ChartLayout layout;
+    RenderCanvas canvas(32, 32, &d.log);
+    render_chart_frame(canvas, theme_colors(), chart, Affine{}, 220, 220, layout);
+    const ChartValueAxis* axis = layout.value_axis(ChartAxisId::value);
+    ASSERT_NE(axis, nullptr);
+    std::vector<Drawn::Fill> areas;
+    for (std::size_t j = 0; j < values.size(); ++j) {
+      for (const auto& f : d.fills())
+        if (f.color == chart_scale_alpha(accent(static_cast<int>(j)), 0.85)) areas.push_back(f);
+    }
+    ASSERT_EQ(areas.size(), values.size());
+    // The lowest layer: its three points, then the floor under them at the crossing.
+    for (std::size_t i = 3; i + 1 < areas[0].path.size(); ++i)
+      EXPECT_NEAR(areas[0].path[i].p[0].y, axis->pixel(crossing).value_or(NAN), 1e-9) << i;
+    if (stacked) {
+      // The layer above: down to the top of the one below, point by point.
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(areas[1].path[5 - i].p[0].y, areas[0].path[i].p[0].y, 1e-9) << i;
+    }
   }
 }
 
