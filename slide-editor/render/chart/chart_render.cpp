@@ -90,6 +90,15 @@ struct AxisFrame {
   // The value the category axis crosses the primary value axis at (kept to the scale): where a
   // bar or an area on that axis grows from.
   double crossing = 0;
+  // A scatter chart's x scale runs from its maximum at the plot's left, its value labels then
+  // standing right of the plot.
+  bool x_reversed = false;
+  bool value_labels_right = false;
+
+  double x_position(double v) const {
+    const double span = std::max(xscale->max - xscale->min, 1e-9);
+    return x0 + (x1 - x0) * (x_reversed ? xscale->max - v : v - xscale->min) / span;
+  }
 
   double value_to_position(double v) const { return value_axis_position(primary, v); }
   double secondary_position(double v) const {
@@ -251,7 +260,8 @@ void report_axes(const ChartScene& sc, const AxisFrame& f, const model::ChartAxi
   if (f.horizontal) {
     if (!chart.value_axis_deleted) chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::value, T, {f.x0, f.y1, f.x1, outer.y1});
   } else if (!chart.value_axis_deleted) {
-    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::value, T, {outer.x0, f.y0, f.x0, f.y1});
+    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::value, T,
+                          f.value_labels_right ? Box{f.x1, f.y0, outer.x1, f.y1} : Box{outer.x0, f.y0, f.x0, f.y1});
   }
   if (f.secondary) {
     ChartValueAxis second;
@@ -275,11 +285,12 @@ void report_axes(const ChartScene& sc, const AxisFrame& f, const model::ChartAxi
     x.minimum = f.xscale->min;
     x.maximum = f.xscale->max;
     x.major_unit = f.xscale->major_unit;
-    x.pixel_at_minimum = along(f.x0, true);
-    x.pixel_at_maximum = along(f.x1, true);
+    x.pixel_at_minimum = along(f.x_position(x.minimum), true);
+    x.pixel_at_maximum = along(f.x_position(x.maximum), true);
     across_span(true, x.across_start, x.across_end);
     out.value_axes.push_back(x);
-    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::x_value, T, {f.x0, f.y1, f.x1, outer.y1});
+    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::x_value, T,
+                          f.labels_far ? Box{f.x0, outer.y0, f.x1, f.y0} : Box{f.x0, f.y1, f.x1, outer.y1});
     return;
   }
   ChartCategoryAxis categories;
@@ -607,8 +618,11 @@ struct AxisLayout {
   // its minimum's (the plot's foot or left, or on a reversed scale its top or right) unless
   // the axis crosses at the maximum.
   bool labels_far() const { return reversed_scale() != category_axis_at_maximum(); }
-  // The primary scale runs from its maximum (scatter charts keep theirs upright).
-  bool reversed_scale() const { return chart.value_axis_reversed && !scatter_type(chart); }
+  // The primary scale runs from its maximum.
+  bool reversed_scale() const { return chart.value_axis_reversed; }
+  // A scatter chart's x scale runs from its maximum: the y axis, crossing it at its minimum,
+  // stands right of the plot.
+  bool x_scale_reversed() const { return scatter_type(chart) && chart.category_axis_reversed; }
 
   // The categories' bands along the axis, before the plot is final.
   std::vector<CategoryLabelSlot> probe_slots(const AxisFrame& probe_frame) const {
@@ -681,12 +695,13 @@ struct AxisLayout {
     f.y0 = top;
     f.x1 = right - secondary_band - far_band;
     f.y1 = bottom - bottom_band;
+    if (f.value_labels_right) f.x0 = left + 0.5 * s, f.x1 = right - value_band;
     // Category labels above a column chart's plot: their band at the top, room at the foot
     // for half the lowest value label.
     if (!f.horizontal && f.labels_far) f.y0 = top + bottom_band, f.y1 = bottom - 0.6 * s;
     if (inner) f.x0 = inner->x0, f.y0 = inner->y0, f.x1 = inner->x1, f.y1 = inner->y1;
     L = inner ? f.x0 - value_band : left;
-    R = inner ? f.x1 + secondary_band + far_band : right;
+    R = inner ? f.x1 + secondary_band + far_band + (f.value_labels_right ? value_band : 0) : right;
     f.primary = ValueAxisMapping{.log = log,
                                  .log_base = log_base,
                                  .minimum = scale.min,
@@ -734,6 +749,9 @@ struct AxisLayout {
       if (f.horizontal) {
         render_chart_text(sc.canvas, sc.colors, sc.T, label, {p - 30, f.y1 + 2, p + 30, f.y1 + 1.5 * s}, s,
                           ChartAlign::centre, ChartAnchor::top, sc.text, bold);
+      } else if (f.value_labels_right) {
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, {f.x1 + 0.4 * s, p - s, R, p + s}, s, ChartAlign::left,
+                          ChartAnchor::middle, sc.text, bold);
       } else {
         render_chart_text(sc.canvas, sc.colors, sc.T, label, {L, p - s, f.x0 - 0.4 * s, p + s}, s, ChartAlign::right,
                           ChartAnchor::middle, sc.text, bold);
@@ -771,6 +789,7 @@ struct AxisLayout {
                                              0.125 * std::max(std::min(f.x1 - f.x0, f.y1 - f.y0), 0.0));
     }
     f.xscale = model::axis_nice_scale(lo, hi, {}, target, false);
+    f.x_reversed = x_scale_reversed();
   }
 
   void draw_x_labels() const {
@@ -778,11 +797,14 @@ struct AxisLayout {
     const std::int64_t xcount = tick_count(xs.min, xs.max, xs.major_unit);
     for (std::int64_t i = 0; i <= xcount; ++i) {
       const double v = xs.min + static_cast<double>(i) * xs.major_unit;
-      const double x = f.x0 + (f.x1 - f.x0) * (v - xs.min) / std::max(xs.max - xs.min, 1e-9);
+      const double x = f.x_position(v);
       const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::x_value);
       const std::string text = chart.x_number_writer ? chart.x_number_writer->text(v) : chart_x_axis_label(v);
-      render_chart_text(sc.canvas, sc.colors, sc.T, text, {x - 30, f.y1 + 3, x + 30, f.y1 + 1.6 * s},
-                        s, ChartAlign::centre, ChartAnchor::top, sc.text, chart.value_labels_bold);
+      // Above the plot where the x axis crosses the y axis at its top.
+      const Box room = f.labels_far ? Box{x - 30, f.y0 - 1.6 * s, x + 30, f.y0 - 3}
+                                    : Box{x - 30, f.y1 + 3, x + 30, f.y1 + 1.6 * s};
+      render_chart_text(sc.canvas, sc.colors, sc.T, text, room, s, ChartAlign::centre,
+                        f.labels_far ? ChartAnchor::bottom : ChartAnchor::top, sc.text, chart.value_labels_bold);
     }
   }
 
@@ -845,6 +867,7 @@ struct AxisLayout {
     draw_axis_titles();
     size_axes(tick_target(1.8 * s));
     f.labels_far = labels_far();
+    f.value_labels_right = x_scale_reversed() && !has_category_labels() && !f.secondary;
     if (f.horizontal) {
       plan_labels_beside();
     } else if (has_category_labels()) {
@@ -1180,13 +1203,12 @@ SeriesPoints series_points(const ChartScene& sc, const AxisFrame& f, const model
     }
     double x = 0;
     if (scatter && f.xscale) {
-      const double xspan = std::max(f.xscale->max - f.xscale->min, 1e-9);
       if (has_x) {
         const auto xv = i < ser.x_values.size() ? ser.x_values[i] : std::nullopt;
         if (!xv) continue;
-        x = f.x0 + (f.x1 - f.x0) * (*xv - f.xscale->min) / xspan;
+        x = f.x_position(*xv);
       } else {
-        x = f.x0 + (f.x1 - f.x0) * (static_cast<double>(i + 1) - f.xscale->min) / xspan;
+        x = f.x_position(static_cast<double>(i + 1));
       }
     } else {
       x = f.category_centre(i);
@@ -1537,7 +1559,7 @@ void render_trendlines(const ChartScene& sc, const AxisFrame& f) {
     }
     NumericX bounds;
     if (scatter && f.xscale) {
-      bounds = {true, f.xscale->min, f.xscale->max};
+      bounds = {true, f.xscale->min, f.xscale->max, f.x_reversed};
     } else if (scatter && !xs.empty()) {
       bounds = {true, *std::min_element(xs.begin(), xs.end()), *std::max_element(xs.begin(), xs.end())};
     }

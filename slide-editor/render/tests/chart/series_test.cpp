@@ -727,6 +727,62 @@ TEST(ChartLines, AreasGrowFromWhereTheCategoryAxisCrosses) {
   }
 }
 
+// A scatter or bubble chart's value axes that run from their maximum are drawn that way: the
+// points follow, a reversed x axis carries the y axis's labels right of the plot, a reversed y
+// axis the x axis's labels above it.
+TEST(ChartLines, ReversedScatterAxesAreDrawnReversed) {
+  const struct Case {
+    const char* name;
+    model::ChartKind kind;
+    bool x_reversed, y_reversed;
+  } cases[] = {
+      {"upright", ck::kScatter, false, false},
+      {"x reversed", ck::kScatter, true, false},
+      {"y reversed", ck::kScatter, false, true},
+      {"bubbles, both reversed", ck::kBubble, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto chart = bare_chart(c.kind, {});
+    chart.series.push_back(series_with({1, 4, 2, 8}, {1, 2, 3, 6}));
+    if (c.kind == ck::kBubble) chart.series[0].bubble_sizes = {1, 2, 3, 4};
+    chart.category_axis_reversed = c.x_reversed;
+    chart.value_axis_reversed = c.y_reversed;
+    ChartLayout layout;
+    RenderCanvas canvas(300, 220);
+    render_chart_frame(canvas, theme_colors(), chart, Affine{}, 300, 220, layout);
+    std::vector<ChartRect> points(4);
+    for (const auto& b : layout.boxes)
+      if (b.kind == ChartBoxKind::point && b.point && *b.point < 4) points[*b.point] = b.box;
+    const auto cx = [&](std::size_t i) { return (points[i].x0 + points[i].x1) / 2; };
+    const auto cy = [&](std::size_t i) { return (points[i].y0 + points[i].y1) / 2; };
+    // x 1 < 6 and y 1 < 8: right and up on upright axes.
+    EXPECT_EQ(cx(3) < cx(0), c.x_reversed);
+    EXPECT_EQ(cy(3) > cy(0), c.y_reversed);
+    const ChartValueAxis* x = layout.value_axis(ChartAxisId::x_value);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->pixel_at_maximum < x->pixel_at_minimum, c.x_reversed);
+    EXPECT_NEAR(x->pixel(6).value_or(NAN), cx(3), 1e-6);
+    const ChartLayoutBox* plot = layout.find(ChartBoxKind::plot_area);
+    ASSERT_NE(plot, nullptr);
+    std::size_t x_ticks = 0, y_ticks = 0;
+    for (const auto& b : layout.boxes) {
+      if (b.kind != ChartBoxKind::tick_label) continue;
+      if (b.axis == ChartAxisId::x_value) {
+        ++x_ticks;
+        if (c.y_reversed) EXPECT_LE(b.box.y1, plot->box.y0 + 0.5) << b.text;
+        else EXPECT_GE(b.box.y0, plot->box.y1 - 0.5) << b.text;
+      } else if (b.axis == ChartAxisId::value) {
+        ++y_ticks;
+        if (c.x_reversed) EXPECT_GE(b.box.x0, plot->box.x1 - 0.5) << b.text;
+        else EXPECT_LE(b.box.x1, plot->box.x0 + 0.5) << b.text;
+      }
+    }
+    EXPECT_GE(x_ticks, 2u);
+    EXPECT_GE(y_ticks, 2u);
+  }
+}
+
 // ---- Pies --------------------------------------------------------------------------------------
 
 TEST(ChartPies, SectorsFromTwelveOClockClockwise) {
