@@ -1110,7 +1110,8 @@ class BarPass {
       // states no colour in one that reads over all it covers there.
       const auto put = [&](Box room, ChartAlign align, ChartAnchor anchor) {
         chart_draw_data_label(sc.canvas, sc.colors, sc.T, l.text, room, size, bold, align, anchor,
-                              {color, !stated && chart.from_deck ? &cover : nullptr}, sc.w, sc.h);
+                              {color, !stated && chart.from_deck ? &cover : nullptr}, sc.w, sc.h,
+                              ser ? chart_point_label_angle(chart, *ser, l.point) : 0.0);
       };
       // The bar's end and base along its value axis.
       const bool end_low = l.end_below_or_left;
@@ -1369,7 +1370,8 @@ void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const 
     // Where the label's own layout moves it from its place.
     const auto at = [&](Box room) { return chart_point_label_moved(ser, i, room, sc.w, sc.h); };
     const auto put = [&](Box room, ChartAlign align, ChartAnchor anchor) {
-      chart_draw_data_label(sc.canvas, sc.colors, sc.T, label, room, size, bold, align, anchor, color, sc.w, sc.h);
+      chart_draw_data_label(sc.canvas, sc.colors, sc.T, label, room, size, bold, align, anchor, color, sc.w, sc.h,
+                            chart_point_label_angle(chart, ser, i));
     };
     if (k == ck::kBubble && !(radii[n] > 0)) continue;
     const double gap = (scatter ? radii[n] : 3.5) + 0.3 * unit;
@@ -1432,7 +1434,8 @@ void render_area_point_labels(const ChartScene& sc, const AreaLabels& l, const C
                                                 : ChartLabelInk{chart_text_color_on(under, sc.text)};
     chart_draw_data_label(sc.canvas, sc.colors, sc.T, label,
                           chart_point_label_moved(ser, i, {pt.x - 40, mid - half, pt.x + 40, mid + half}, sc.w, sc.h),
-                          size, bold, ChartAlign::centre, ChartAnchor::middle, ink, sc.w, sc.h);
+                          size, bold, ChartAlign::centre, ChartAnchor::middle, ink, sc.w, sc.h,
+                          chart_point_label_angle(chart, ser, i));
   }
 }
 
