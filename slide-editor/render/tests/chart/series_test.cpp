@@ -592,6 +592,23 @@ TEST(ChartTrendlines, ErrorBarsAndTheBaseLine) {
   EXPECT_NEAR(strokes.back().path[0].p[0].y, kBottom, 1e-9);
 }
 
+// The chart with its category axis crossing the value axis as said and its value axis run the
+// way said.
+model::Chart crossing(model::Chart chart, model::AxisCrossing where, double at, bool reversed) {
+  chart.category_axis_crosses = where;
+  chart.category_axis_crosses_at = at;
+  chart.value_axis_reversed = reversed;
+  return chart;
+}
+
+// The layout report of the chart drawn 220 x 220 (its drawing recorded in `drawn` where given).
+ChartLayout layout_of(const model::Chart& chart, Drawn* drawn = nullptr) {
+  ChartLayout layout;
+  RenderCanvas canvas(220, 220, drawn ? &drawn->log : nullptr);
+  render_chart_frame(canvas, theme_colors(), chart, Affine{}, 220, 220, layout);
+  return layout;
+}
+
 // The category axis line stands where the chart says the axis crosses the value axis: at zero,
 // at the scale's minimum or maximum, or at a stated value kept to the scale.
 TEST(ChartBars, TheBaseLineStandsWhereTheCategoryAxisCrosses) {
@@ -614,13 +631,9 @@ TEST(ChartBars, TheBaseLineStandsWhereTheCategoryAxisCrosses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto chart = fixed(bare_chart(ck::kClusteredColumn, {{2, 3}}), c.lo, c.hi, 1);
-    chart.category_axis_crosses = c.crossing;
-    chart.category_axis_crosses_at = c.at;
-    chart.value_axis_reversed = c.reversed;
-    ChartLayout layout;
-    RenderCanvas canvas(220, 220);
-    render_chart_frame(canvas, theme_colors(), chart, Affine{}, 220, 220, layout);
+    const auto chart = crossing(fixed(bare_chart(ck::kClusteredColumn, {{2, 3}}), c.lo, c.hi, 1), c.crossing, c.at,
+                                c.reversed);
+    const ChartLayout layout = layout_of(chart);
     const ChartValueAxis* axis = layout.value_axis(ChartAxisId::value);
     ASSERT_NE(axis, nullptr);
     const auto strokes = draw(chart, 220, 220).strokes();
@@ -659,13 +672,8 @@ TEST(ChartBars, BarsGrowFromWhereTheCategoryAxisCrosses) {
     SCOPED_TRACE(c.name);
     std::vector<std::vector<std::optional<double>>> values = {{2, 6}};
     if (model::chart_kind_is_stacking(c.kind)) values.push_back({3, 3});
-    auto chart = fixed(bare_chart(c.kind, values), c.lo, c.hi, 1);
-    chart.category_axis_crosses = c.crossing;
-    chart.category_axis_crosses_at = c.at;
-    chart.value_axis_reversed = c.reversed;
-    ChartLayout layout;
-    RenderCanvas canvas(220, 220);
-    render_chart_frame(canvas, theme_colors(), chart, Affine{}, 220, 220, layout);
+    const ChartLayout layout = layout_of(crossing(fixed(bare_chart(c.kind, values), c.lo, c.hi, 1), c.crossing, c.at,
+                                                 c.reversed));
     const ChartValueAxis* axis = layout.value_axis(ChartAxisId::value);
     ASSERT_NE(axis, nullptr);
     std::vector<const ChartLayoutBox*> marks;
@@ -701,14 +709,9 @@ TEST(ChartLines, AreasGrowFromWhereTheCategoryAxisCrosses) {
     const bool stacked = c.kind == ck::kStackedArea;
     std::vector<std::vector<std::optional<double>>> values = {{2, 6, 9}};
     if (stacked) values.push_back({1, 1, 1});
-    auto chart = fixed(bare_chart(c.kind, values), 0, 10, 1);
-    chart.category_axis_crosses = c.crossing;
-    chart.category_axis_crosses_at = c.at;
-    const double crossing = c.crossing == Crossing::maximum ? 10 : c.at;
+    const double floor = c.crossing == Crossing::maximum ? 10 : c.at;
     Drawn d;
-    ChartLayout layout;
-    RenderCanvas canvas(32, 32, &d.log);
-    render_chart_frame(canvas, theme_colors(), chart, Affine{}, 220, 220, layout);
+    const ChartLayout layout = layout_of(crossing(fixed(bare_chart(c.kind, values), 0, 10, 1), c.crossing, c.at, false), &d);
     const ChartValueAxis* axis = layout.value_axis(ChartAxisId::value);
     ASSERT_NE(axis, nullptr);
     std::vector<Drawn::Fill> areas;
@@ -719,7 +722,7 @@ TEST(ChartLines, AreasGrowFromWhereTheCategoryAxisCrosses) {
     ASSERT_EQ(areas.size(), values.size());
     // The lowest layer: its three points, then the floor under them at the crossing.
     for (std::size_t i = 3; i + 1 < areas[0].path.size(); ++i)
-      EXPECT_NEAR(areas[0].path[i].p[0].y, axis->pixel(crossing).value_or(NAN), 1e-9) << i;
+      EXPECT_NEAR(areas[0].path[i].p[0].y, axis->pixel(floor).value_or(NAN), 1e-9) << i;
     if (stacked) {
       // The layer above: down to the top of the one below, point by point.
       for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(areas[1].path[5 - i].p[0].y, areas[0].path[i].p[0].y, 1e-9) << i;
