@@ -168,6 +168,8 @@ struct ChartPointLabel {
   std::vector<ChartLabelRun> runs;
   std::optional<Color> color;
   std::optional<double> text_size;  // points
+  // The angle its text is turned by, in degrees clockwise (negative reads upwards).
+  std::optional<double> angle;
   std::optional<bool> bold;
   // Moved from its place by fractions of the chart's width and height (its manual layout).
   double offset_x = 0, offset_y = 0;
@@ -209,6 +211,8 @@ struct ChartSeries {
   // Where the series' labels stand and their colour; unsaid, as the chart's data labels.
   std::optional<DataLabelPosition> label_position;
   std::optional<Color> label_color;
+  // The angle the series' label text is turned by, in degrees clockwise; unsaid, the chart's.
+  std::optional<double> label_angle;
   // Labels of single points, in the order the chart part gives them.
   std::vector<ChartPointLabel> point_labels;
   ChartKind kind = chart_kind::kNone;
@@ -362,6 +366,8 @@ struct Chart {
   // own place, the chart's text colour).
   std::optional<DataLabelPosition> data_label_position;
   std::optional<Color> data_label_color;
+  // The angle data label text is turned by where a series does not say, in degrees clockwise.
+  std::optional<double> data_label_angle;
   // Read from a deck's chart part: its numbers round as the office programs round them (a
   // tie away from zero), its labels stand in the colour the deck states or the chart's text
   // colour, and percentages show only on pies and doughnuts, as the programs that wrote it show them.

@@ -493,6 +493,42 @@ TEST(ChartParts, DataLabelPartsAndSeparator) {
   EXPECT_EQ(chart->data_label_content.separator, "\n");
 }
 
+// The angle data label text is turned by: a group's, a series' and a point's text properties
+// each say theirs (rot in 60000ths of a degree, vertical text a quarter turn); a rot past a
+// quarter turn, as office programs write where they state none, says nothing.
+TEST(ChartParts, DataLabelAngles) {
+  const auto body = [](const std::string& attrs) { return "<c:txPr><a:bodyPr " + attrs + "/><a:p/></c:txPr>"; };
+  const struct Case {
+    const char* name;
+    std::string attrs;
+    std::optional<double> angle;
+  } cases[] = {
+      {"a quarter turn back", "rot='-5400000'", -90},
+      {"an eighth of a turn", "rot='2700000' vert='horz'", 45},
+      {"flat", "rot='0'", 0},
+      {"none said", "rot='-60000000' vert='horz'", std::nullopt},
+      {"past a quarter turn", "rot='6000000'", std::nullopt},
+      {"vertical text", "vert='vert'", 90},
+      {"vertical text read upwards", "vert='vert270'", -90},
+      {"nothing", "", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string labels = "<c:dLbls>" + body(c.attrs) + "<c:showVal val='1'/></c:dLbls>";
+    const std::string point = "<c:dLbls><c:dLbl><c:idx val='1'/>" + body(c.attrs) +
+                              "<c:showVal val='1'/></c:dLbl><c:showVal val='1'/></c:dLbls>";
+    const auto group = chart_of("<c:barChart>" + ser() + labels + "</c:barChart>");
+    const auto series = chart_of("<c:barChart>" + ser(labels) + "</c:barChart>");
+    const auto one = chart_of("<c:barChart>" + ser(point) + "</c:barChart>");
+    ASSERT_TRUE(group && series && one);
+    EXPECT_EQ(group->data_label_angle, c.angle);
+    EXPECT_EQ(series->series[0].label_angle, c.angle);
+    ASSERT_EQ(one->series[0].point_labels.size(), 1u);
+    EXPECT_EQ(one->series[0].point_labels[0].angle, c.angle);
+    EXPECT_FALSE(one->series[0].label_angle);
+  }
+}
+
 TEST(ChartAxes, PrimaryAxisCategoryAxisAndFormats) {
   const std::string cache = "<c:val><c:numRef><c:numCache><c:formatCode>{}</c:formatCode></c:numCache></c:numRef></c:val>";
   auto series_with_format = [&](const std::string& code) {

@@ -235,7 +235,8 @@ std::optional<Point> chart_value_to_axis_position(const PlotRect& plot, double s
   }
   if (!std::isfinite(v)) return std::nullopt;
   if (x_axis.numeric && x_axis.minimum < x_axis.maximum) {
-    const double c = plot.left + (plot.right - plot.left) * (x - x_axis.minimum) / (x_axis.maximum - x_axis.minimum);
+    const double from = x_axis.reversed ? x_axis.maximum - x : x - x_axis.minimum;
+    const double c = plot.left + (plot.right - plot.left) * from / (x_axis.maximum - x_axis.minimum);
     if (!std::isfinite(c)) return std::nullopt;
     return Point{c, v};
   }

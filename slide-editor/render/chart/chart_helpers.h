@@ -96,6 +96,7 @@ double value_axis_position(const ValueAxisMapping& axis, double value);
 struct NumericX {
   bool numeric = false;
   double minimum = 0, maximum = 0;
+  bool reversed = false;  // the maximum at the plot's left
 };
 std::optional<Point> chart_value_to_axis_position(const PlotRect& plot, double slot, const CategoryPlacement& placement,
                                                   bool categories_vertical, const NumericX& x_axis, bool secondary,

@@ -61,6 +61,7 @@ struct PieLabel {
   Rgba color = 0;  // as drawn, or (judged) the text colour where the label lies on the backdrop alone
   bool bold = false;
   bool judged = false;  // a deck's label that states no colour: judged on all it covers
+  double angle = 0;     // its text turned by, in degrees clockwise
 };
 
 void draw_pie_labels(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& T,
@@ -68,7 +69,7 @@ void draw_pie_labels(RenderCanvas& canvas, const model::ColorContext& colors, co
   for (const PieLabel& l : labels) {
     const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
     chart_draw_data_label(canvas, colors, T, l.text, l.room, l.size, l.bold, l.align, l.anchor,
-                          {l.color, l.judged ? &cover : nullptr}, w, h);
+                          {l.color, l.judged ? &cover : nullptr}, w, h, l.angle);
   }
 }
 
@@ -149,6 +150,7 @@ void draw_pie_series(RenderCanvas& canvas, const model::ColorContext& colors, co
           labels.push_back({index, i, std::move(label), at({p.x - half_w, p.y - half_h, p.x + half_w, p.y + half_h}),
                             size, ChartAlign::centre, ChartAnchor::middle, label_color, bold, judged});
         }
+        labels.back().angle = chart_point_label_angle(chart, ser, i);
       }
     }
     a += sweep;

@@ -11,6 +11,7 @@
 #include "slide-editor/render/chart/chart_label_color.h"
 #include "slide-editor/render/chart/chart_labels.h"
 #include "slide-editor/render/chart/chart_layout_sink.h"
+#include "slide-editor/render/chart/chart_paint.h"
 #include "slide-editor/render/chart/chart_text.h"
 
 namespace quarvelin::render {
@@ -175,6 +176,13 @@ double chart_point_label_size(const model::ChartSeries& series, std::size_t i, d
                                                                                                  : size;
 }
 
+double chart_point_label_angle(const model::Chart& chart, const model::ChartSeries& series, std::size_t i) {
+  const model::ChartPointLabel* point = model::series_point_label(series, i);
+  const std::optional<double> angle =
+      point && point->angle ? point->angle : series.label_angle ? series.label_angle : chart.data_label_angle;
+  return angle && std::isfinite(*angle) ? *angle : 0.0;
+}
+
 bool chart_point_label_bold(const model::Chart& chart, const model::ChartSeries& series, std::size_t i) {
   const model::ChartPointLabel* point = model::series_point_label(series, i);
   if (point && point->bold) return *point->bold;
@@ -235,11 +243,40 @@ std::string wrap_at_spaces(const model::ColorContext& colors, std::string_view t
   return out;
 }
 
+
+// A turned label: its upright box placed in the room, moved inside the frame where it fits
+// there, and (for a deck's label that states no colour) judged over all that box covers.
+void draw_turned_label(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
+                       std::string_view text, Box room, double size, bool bold, ChartAlign align, ChartAnchor anchor,
+                       ChartLabelInk ink, double w, double h, double angle) {
+  const ChartTextSize flat = chart_text_size(colors, text, size, bold);
+  Box at = chart_text_box_in_room(room, chart_turned_text_size(flat, angle), align, anchor);
+  const auto shift = [](double lo, double hi, double limit) {
+    if (hi - lo > limit) return 0.0;
+    return lo < 0 ? -lo : hi > limit ? limit - hi : 0.0;
+  };
+  const double dx = shift(at.x0, at.x1, w), dy = shift(at.y0, at.y1, h);
+  at = {at.x0 + dx, at.y0 + dy, at.x1 + dx, at.y1 + dy};
+  model::Rgba color = ink.color;
+  if (ink.judged_over) {
+    // As chart_deck_label_color judges an upright label's box.
+    constexpr double kReadable = 3.0;
+    const std::vector<model::Rgba> under = ink.judged_over->colors_under(at);
+    const bool backdrop_alone = under.size() == 1 && under.front() == ink.judged_over->backdrop();
+    if (!backdrop_alone || chart_contrast_ratio(ink.color, ink.judged_over->backdrop()) < kReadable)
+      color = chart_label_color_over(colors, under);
+  }
+  render_chart_text_turned(canvas, colors, transform, text, {(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2}, flat, angle,
+                           size, align, color, bold);
+}
+
 }  // namespace
 
 void chart_draw_data_label(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
                            std::string_view text, Box room, double size, bool bold, ChartAlign align,
-                           ChartAnchor anchor, ChartLabelInk ink, double w, double h) {
+                           ChartAnchor anchor, ChartLabelInk ink, double w, double h, double angle) {
+  if (angle != 0) return draw_turned_label(canvas, colors, transform, text, room, size, bold, align, anchor, ink, w, h,
+                                           angle);
   // The colour of `drawn`, laid out in `at`.
   const auto color_of = [&](std::string_view drawn, Box at) {
     return ink.judged_over ? chart_deck_label_color(colors, *ink.judged_over, drawn, at, size, bold, align, anchor,

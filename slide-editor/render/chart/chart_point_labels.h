@@ -47,6 +47,9 @@ std::optional<model::Rgba> chart_point_label_color(const model::ColorContext& co
 
 // The size point i's label is drawn at: the point's own where it states one, else `size`.
 double chart_point_label_size(const model::ChartSeries& series, std::size_t i, double size);
+// The angle point i's label text is turned by, in degrees clockwise: the point's, else its
+// series', else the chart's; 0 where none says.
+double chart_point_label_angle(const model::Chart& chart, const model::ChartSeries& series, std::size_t i);
 // Whether point i's label is bold: the point's own say, else its series', else the chart's.
 bool chart_point_label_bold(const model::Chart& chart, const model::ChartSeries& series, std::size_t i);
 
@@ -74,10 +77,11 @@ struct ChartLabelInk {
 // than it is tall) is cut at the frame's edge (counted as cut), so that no label is drawn over a
 // neighbouring chart.
 // The label is drawn in `ink`: its colour, or for a deck's label that states none, the colour
-// judged on all that lies under the label where it is drawn.
+// judged on all that lies under the label where it is drawn. A label turned by `angle` degrees
+// is placed, kept inside the frame and judged by the upright box its turned text takes.
 void chart_draw_data_label(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
                            std::string_view text, Box room, double size, bool bold, ChartAlign align,
-                           ChartAnchor anchor, ChartLabelInk ink, double w, double h);
+                           ChartAnchor anchor, ChartLabelInk ink, double w, double h, double angle = 0);
 // Counts `labels` data labels as drawn cut by the chart's edge, or broken into lines to fit it.
 void chart_count_labels_cut(std::size_t labels);
 void chart_count_labels_wrapped(std::size_t labels);

@@ -87,6 +87,18 @@ struct AxisFrame {
   // stand past the plot's far end (above a column chart's plot, right of a bar chart's).
   double axis_position = 0;
   bool labels_far = false;
+  // The value the category axis crosses the primary value axis at (kept to the scale): where a
+  // bar or an area on that axis grows from.
+  double crossing = 0;
+  // A scatter chart's x scale runs from its maximum at the plot's left, its value labels then
+  // standing right of the plot.
+  bool x_reversed = false;
+  bool value_labels_right = false;
+
+  double x_position(double v) const {
+    const double span = std::max(xscale->max - xscale->min, 1e-9);
+    return x0 + (x1 - x0) * (x_reversed ? xscale->max - v : v - xscale->min) / span;
+  }
 
   double value_to_position(double v) const { return value_axis_position(primary, v); }
   double secondary_position(double v) const {
@@ -248,7 +260,8 @@ void report_axes(const ChartScene& sc, const AxisFrame& f, const model::ChartAxi
   if (f.horizontal) {
     if (!chart.value_axis_deleted) chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::value, T, {f.x0, f.y1, f.x1, outer.y1});
   } else if (!chart.value_axis_deleted) {
-    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::value, T, {outer.x0, f.y0, f.x0, f.y1});
+    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::value, T,
+                          f.value_labels_right ? Box{f.x1, f.y0, outer.x1, f.y1} : Box{outer.x0, f.y0, f.x0, f.y1});
   }
   if (f.secondary) {
     ChartValueAxis second;
@@ -272,11 +285,12 @@ void report_axes(const ChartScene& sc, const AxisFrame& f, const model::ChartAxi
     x.minimum = f.xscale->min;
     x.maximum = f.xscale->max;
     x.major_unit = f.xscale->major_unit;
-    x.pixel_at_minimum = along(f.x0, true);
-    x.pixel_at_maximum = along(f.x1, true);
+    x.pixel_at_minimum = along(f.x_position(x.minimum), true);
+    x.pixel_at_maximum = along(f.x_position(x.maximum), true);
     across_span(true, x.across_start, x.across_end);
     out.value_axes.push_back(x);
-    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::x_value, T, {f.x0, f.y1, f.x1, outer.y1});
+    chart_layout_add_area(ChartBoxKind::axis, ChartAxisId::x_value, T,
+                          f.labels_far ? Box{f.x0, outer.y0, f.x1, f.y0} : Box{f.x0, f.y1, f.x1, outer.y1});
     return;
   }
   ChartCategoryAxis categories;
@@ -604,8 +618,11 @@ struct AxisLayout {
   // its minimum's (the plot's foot or left, or on a reversed scale its top or right) unless
   // the axis crosses at the maximum.
   bool labels_far() const { return reversed_scale() != category_axis_at_maximum(); }
-  // The primary scale runs from its maximum (scatter charts keep theirs upright).
-  bool reversed_scale() const { return chart.value_axis_reversed && !scatter_type(chart); }
+  // The primary scale runs from its maximum.
+  bool reversed_scale() const { return chart.value_axis_reversed; }
+  // A scatter chart's x scale runs from its maximum: the y axis, crossing it at its minimum,
+  // stands right of the plot.
+  bool x_scale_reversed() const { return scatter_type(chart) && chart.category_axis_reversed; }
 
   // The categories' bands along the axis, before the plot is final.
   std::vector<CategoryLabelSlot> probe_slots(const AxisFrame& probe_frame) const {
@@ -678,12 +695,13 @@ struct AxisLayout {
     f.y0 = top;
     f.x1 = right - secondary_band - far_band;
     f.y1 = bottom - bottom_band;
+    if (f.value_labels_right) f.x0 = left + 0.5 * s, f.x1 = right - value_band;
     // Category labels above a column chart's plot: their band at the top, room at the foot
     // for half the lowest value label.
     if (!f.horizontal && f.labels_far) f.y0 = top + bottom_band, f.y1 = bottom - 0.6 * s;
     if (inner) f.x0 = inner->x0, f.y0 = inner->y0, f.x1 = inner->x1, f.y1 = inner->y1;
     L = inner ? f.x0 - value_band : left;
-    R = inner ? f.x1 + secondary_band + far_band : right;
+    R = inner ? f.x1 + secondary_band + far_band + (f.value_labels_right ? value_band : 0) : right;
     f.primary = ValueAxisMapping{.log = log,
                                  .log_base = log_base,
                                  .minimum = scale.min,
@@ -731,6 +749,9 @@ struct AxisLayout {
       if (f.horizontal) {
         render_chart_text(sc.canvas, sc.colors, sc.T, label, {p - 30, f.y1 + 2, p + 30, f.y1 + 1.5 * s}, s,
                           ChartAlign::centre, ChartAnchor::top, sc.text, bold);
+      } else if (f.value_labels_right) {
+        render_chart_text(sc.canvas, sc.colors, sc.T, label, {f.x1 + 0.4 * s, p - s, R, p + s}, s, ChartAlign::left,
+                          ChartAnchor::middle, sc.text, bold);
       } else {
         render_chart_text(sc.canvas, sc.colors, sc.T, label, {L, p - s, f.x0 - 0.4 * s, p + s}, s, ChartAlign::right,
                           ChartAnchor::middle, sc.text, bold);
@@ -768,6 +789,7 @@ struct AxisLayout {
                                              0.125 * std::max(std::min(f.x1 - f.x0, f.y1 - f.y0), 0.0));
     }
     f.xscale = model::axis_nice_scale(lo, hi, {}, target, false);
+    f.x_reversed = x_scale_reversed();
   }
 
   void draw_x_labels() const {
@@ -775,11 +797,14 @@ struct AxisLayout {
     const std::int64_t xcount = tick_count(xs.min, xs.max, xs.major_unit);
     for (std::int64_t i = 0; i <= xcount; ++i) {
       const double v = xs.min + static_cast<double>(i) * xs.major_unit;
-      const double x = f.x0 + (f.x1 - f.x0) * (v - xs.min) / std::max(xs.max - xs.min, 1e-9);
+      const double x = f.x_position(v);
       const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::x_value);
       const std::string text = chart.x_number_writer ? chart.x_number_writer->text(v) : chart_x_axis_label(v);
-      render_chart_text(sc.canvas, sc.colors, sc.T, text, {x - 30, f.y1 + 3, x + 30, f.y1 + 1.6 * s},
-                        s, ChartAlign::centre, ChartAnchor::top, sc.text, chart.value_labels_bold);
+      // Above the plot where the x axis crosses the y axis at its top.
+      const Box room = f.labels_far ? Box{x - 30, f.y0 - 1.6 * s, x + 30, f.y0 - 3}
+                                    : Box{x - 30, f.y1 + 3, x + 30, f.y1 + 1.6 * s};
+      render_chart_text(sc.canvas, sc.colors, sc.T, text, room, s, ChartAlign::centre,
+                        f.labels_far ? ChartAnchor::bottom : ChartAnchor::top, sc.text, chart.value_labels_bold);
     }
   }
 
@@ -832,6 +857,7 @@ struct AxisLayout {
         break;
     }
     f.axis_position = f.value_to_position(crossing);
+    f.crossing = crossing;
     if (chart_layout_sink() != nullptr) report_axes(sc, f, scale, {L, top, R, bottom});
     return std::move(f);
   }
@@ -841,6 +867,7 @@ struct AxisLayout {
     draw_axis_titles();
     size_axes(tick_target(1.8 * s));
     f.labels_far = labels_far();
+    f.value_labels_right = x_scale_reversed() && !has_category_labels() && !f.secondary;
     if (f.horizontal) {
       plan_labels_beside();
     } else if (has_category_labels()) {
@@ -946,6 +973,9 @@ class BarPass {
   // values of its two ends, and its box.
   struct Bar {
     double v = 0, low = 0, high = 0;
+    // The value the bar grows from: where the category axis crosses; a stack's segments and a
+    // waterfall's steps stand on their own values, a bar on the secondary axis on its zero.
+    double origin = 0;
     double lead = 0, width = 0;
     double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
     bool on_secondary = false;
@@ -968,16 +998,17 @@ class BarPass {
       Bar b;
       b.v = chart_render_value_at(ser, c).value_or(0);
       if (percent) b.v /= total;
+      b.on_secondary = chart.kind == ck::kCombo && ser.secondary && f.secondary;
+      if (!waterfall && !stacked && !b.on_secondary) b.origin = f.crossing;
       if (waterfall) {
         if (c < steps.size()) b.low = steps[c].start, b.high = steps[c].end;
       } else if (!stacked) {
-        b.low = std::min(b.v, 0.0), b.high = std::max(b.v, 0.0);
+        b.low = std::min(b.v, b.origin), b.high = std::max(b.v, b.origin);
       } else if (b.v >= 0) {
         b.low = positive, b.high = positive + b.v, positive = b.high;
       } else {
         b.low = negative + b.v, b.high = negative, negative = b.low;
       }
-      b.on_secondary = chart.kind == ck::kCombo && ser.secondary && f.secondary;
       // A group's series run the way its categories do: the first nearest the start of the
       // axis, at the bottom of horizontal bars (their first category is the lowest).
       const std::size_t slot = f.reversed ? selected.size() - 1 - j : j;
@@ -1000,13 +1031,14 @@ class BarPass {
         chart_stroke_path(sc.canvas, sc.T, line, kConnector, chart_stroke(0.75));
       }
       if (ser.error_bars && j < stats.size()) {
-        if (const auto e = model::error_bar_amounts(*ser.error_bars, stats[j], c, b.v < 0 ? b.low : b.high)) {
+        if (const auto e = model::error_bar_amounts(*ser.error_bars, stats[j], c, b.v < b.origin ? b.low : b.high)) {
           marks.push_back({b.lead + barW / 2, f.map(e->first, b.on_secondary), f.map(e->second, b.on_secondary),
                            std::min(barW, 0.8 * sc.s) / 2, ser.error_bars->end_cap});
         }
       }
       if (chart_point_labels_shown(chart, ser)) {
-        const double end_at = b.v < 0 ? pl : ph, base_at = b.v < 0 ? ph : pl;
+        const bool below = b.v < b.origin;
+        const double end_at = below ? pl : ph, base_at = below ? ph : pl;
         const bool flipped = !waterfall && (f.horizontal ? end_at < base_at : end_at > base_at);
         // The share of the category's total that a 100 % stack's segment stands for; a deck's
         // chart shows percentages only on pies and doughnuts, as the office programs do.
@@ -1033,7 +1065,7 @@ class BarPass {
   // The bar as a mark of the layout, at the value it stands at: its end away from the base (a
   // waterfall step's end).
   void report(std::size_t index, std::size_t c, const Bar& b) const {
-    const double end = waterfall ? (c < steps.size() ? steps[c].end : 0.0) : b.v >= 0 ? b.high : b.low;
+    const double end = waterfall ? (c < steps.size() ? steps[c].end : 0.0) : b.v >= b.origin ? b.high : b.low;
     const double along = b.lead + b.width / 2, at = f.map(end, b.on_secondary);
     // Cut when a value the bar shows lies past the scale: its end away from the base, and on a
     // waterfall both ends of its step. A base outside a scale that leaves out zero is not a
@@ -1078,7 +1110,8 @@ class BarPass {
       // states no colour in one that reads over all it covers there.
       const auto put = [&](Box room, ChartAlign align, ChartAnchor anchor) {
         chart_draw_data_label(sc.canvas, sc.colors, sc.T, l.text, room, size, bold, align, anchor,
-                              {color, !stated && chart.from_deck ? &cover : nullptr}, sc.w, sc.h);
+                              {color, !stated && chart.from_deck ? &cover : nullptr}, sc.w, sc.h,
+                              ser ? chart_point_label_angle(chart, *ser, l.point) : 0.0);
       };
       // The bar's end and base along its value axis.
       const bool end_low = l.end_below_or_left;
@@ -1136,14 +1169,21 @@ struct SeriesPoints {
   std::vector<std::size_t> at;  // the point index of each of pts
   std::vector<Point> floor;     // stacked areas: the top of the series below, under each of pts
   std::vector<double> levels;   // the value each of pts stands at (a stack's running total)
+  double base = 0;              // plain areas: the position they are filled down to
 };
 
 // Where a series' values land: stacked kinds add to `sums`, scatter series stand at their x
-// values (or their order) on the x scale; each point's error bar goes to `marks`.
+// values (or their order) on the x scale; each point's error bar goes to `marks`. An area grows
+// from where the category axis crosses its value axis, a stacked area's lowest layer at each
+// point too (`layered` says where a stacked area already lies), the layers above it from the
+// layer below.
 SeriesPoints series_points(const ChartScene& sc, const AxisFrame& f, const model::ChartSeries& ser, model::ChartKind k,
-                           bool on_secondary, bool has_x, std::vector<double>& sums, std::vector<ErrorBarMark>& marks) {
+                           bool on_secondary, bool has_x, std::vector<double>& sums, std::vector<bool>& layered,
+                           std::vector<ErrorBarMark>& marks) {
   const bool scatter = model::chart_kind_is_scatter_like(k);
   SeriesPoints out;
+  const double origin = on_secondary ? f.map(0, true) : f.axis_position;
+  out.base = on_secondary ? f.base_position : origin;
   for (std::size_t i = 0; i < f.n; ++i) {
     const auto value = chart_render_value_at(ser, i);
     if (!value) continue;
@@ -1164,13 +1204,12 @@ SeriesPoints series_points(const ChartScene& sc, const AxisFrame& f, const model
     }
     double x = 0;
     if (scatter && f.xscale) {
-      const double xspan = std::max(f.xscale->max - f.xscale->min, 1e-9);
       if (has_x) {
         const auto xv = i < ser.x_values.size() ? ser.x_values[i] : std::nullopt;
         if (!xv) continue;
-        x = f.x0 + (f.x1 - f.x0) * (*xv - f.xscale->min) / xspan;
+        x = f.x_position(*xv);
       } else {
-        x = f.x0 + (f.x1 - f.x0) * (static_cast<double>(i + 1) - f.xscale->min) / xspan;
+        x = f.x_position(static_cast<double>(i + 1));
       }
     } else {
       x = f.category_centre(i);
@@ -1185,7 +1224,10 @@ SeriesPoints series_points(const ChartScene& sc, const AxisFrame& f, const model
     out.pts.push_back({x, y});
     out.at.push_back(i);
     out.levels.push_back(v);
-    if (k == ck::kStackedArea) out.floor.push_back({x, f.map(below, on_secondary)});
+    if (k == ck::kStackedArea) {
+      out.floor.push_back({x, layered[i] ? f.map(below, on_secondary) : origin});
+      layered[i] = true;
+    }
   }
   return out;
 }
@@ -1240,7 +1282,7 @@ void report_series_points(const ChartScene& sc, const SeriesPoints& p, const std
 }
 
 // An area down to the axis, or on a stacked area down to the series below, so that none hides another.
-void fill_area_series(const ChartScene& sc, const AxisFrame& f, const Path& line, const SeriesPoints& p, bool stacked,
+void fill_area_series(const ChartScene& sc, const Path& line, const SeriesPoints& p, bool stacked,
                       Rgba color, ChartCover& cover) {
   Path fill = line;
   std::vector<Point> outline = p.pts;
@@ -1251,8 +1293,8 @@ void fill_area_series(const ChartScene& sc, const AxisFrame& f, const Path& line
   if (stacked) {
     for (auto it = p.floor.rbegin(); it != p.floor.rend(); ++it) to(*it);
   } else {
-    to({p.pts.back().x, f.base_position});
-    to({p.pts.front().x, f.base_position});
+    to({p.pts.back().x, p.base});
+    to({p.pts.front().x, p.base});
   }
   fill.push_back(geom::PathSegment::close());
   chart_fill_path(sc.canvas, sc.T, fill, chart_scale_alpha(color, 0.85));
@@ -1328,7 +1370,8 @@ void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const 
     // Where the label's own layout moves it from its place.
     const auto at = [&](Box room) { return chart_point_label_moved(ser, i, room, sc.w, sc.h); };
     const auto put = [&](Box room, ChartAlign align, ChartAnchor anchor) {
-      chart_draw_data_label(sc.canvas, sc.colors, sc.T, label, room, size, bold, align, anchor, color, sc.w, sc.h);
+      chart_draw_data_label(sc.canvas, sc.colors, sc.T, label, room, size, bold, align, anchor, color, sc.w, sc.h,
+                            chart_point_label_angle(chart, ser, i));
     };
     if (k == ck::kBubble && !(radii[n] > 0)) continue;
     const double gap = (scatter ? radii[n] : 3.5) + 0.3 * unit;
@@ -1367,7 +1410,7 @@ struct AreaLabels {
 
 // An area's labels in the middle of its band at each point, between its top and the series
 // below it (or the axis): in the colour the deck states, else one that reads on the area.
-void render_area_point_labels(const ChartScene& sc, const AxisFrame& f, const AreaLabels& l, const ChartCover& cover) {
+void render_area_point_labels(const ChartScene& sc, const AreaLabels& l, const ChartCover& cover) {
   const auto& chart = sc.chart;
   if (l.index >= chart.series.size()) return;
   const model::ChartSeries& ser = chart.series[l.index];
@@ -1383,7 +1426,7 @@ void render_area_point_labels(const ChartScene& sc, const AxisFrame& f, const Ar
     const bool bold = chart_point_label_bold(chart, ser, i);
     const std::optional<Rgba> stated = chart_label_stated_color(sc.colors, chart, ser, i);
     const Point& pt = p.pts[n];
-    const double floor = n < p.floor.size() ? p.floor[n].y : f.base_position;
+    const double floor = n < p.floor.size() ? p.floor[n].y : p.base;
     const double mid = (pt.y + floor) / 2;
     const double half = 0.7 * unit;
     const ChartLabelInk ink = stated           ? ChartLabelInk{*stated}
@@ -1391,7 +1434,8 @@ void render_area_point_labels(const ChartScene& sc, const AxisFrame& f, const Ar
                                                 : ChartLabelInk{chart_text_color_on(under, sc.text)};
     chart_draw_data_label(sc.canvas, sc.colors, sc.T, label,
                           chart_point_label_moved(ser, i, {pt.x - 40, mid - half, pt.x + 40, mid + half}, sc.w, sc.h),
-                          size, bold, ChartAlign::centre, ChartAnchor::middle, ink, sc.w, sc.h);
+                          size, bold, ChartAlign::centre, ChartAnchor::middle, ink, sc.w, sc.h,
+                          chart_point_label_angle(chart, ser, i));
   }
 }
 
@@ -1399,6 +1443,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
   const auto& chart = sc.chart;
   const bool combo = chart.kind == ck::kCombo;
   std::vector<double> sums(f.n, 0.0);
+  std::vector<bool> layered(f.n, false);
   std::vector<AreaMarker> area_markers;
   std::vector<AreaLabels> area_labels;
   ChartCover area_cover(chart_under_marks_color(sc.colors, chart));
@@ -1414,7 +1459,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     const bool has_x = std::any_of(ser.x_values.begin(), ser.x_values.end(), [](const auto& x) { return x.has_value(); });
     // A scatter series with x values in a chart without an x scale has nowhere to go.
     if (scatter && has_x && !f.xscale) continue;
-    const SeriesPoints p = series_points(sc, f, ser, k, on_secondary, has_x, sums, marks);
+    const SeriesPoints p = series_points(sc, f, ser, k, on_secondary, has_x, sums, layered, marks);
     if (p.pts.empty()) continue;
     chart_note_if_hidden(sc.colors, chart, index, color);
     const Path path = series_path(p.pts, ser.smooth && !area);
@@ -1432,7 +1477,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     std::vector<double> radii(m, 3.5);
     bool points_drawn = markers && symbol != "none";
     if (area) {
-      fill_area_series(sc, f, path, p, k == ck::kStackedArea, color, area_cover);
+      fill_area_series(sc, path, p, k == ck::kStackedArea, color, area_cover);
       points_drawn = points_drawn || m > 1;
       if (markers) draw_series_markers(sc, symbol, p, [&](std::size_t) { return color; }, &area_markers);
       if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == ck::kBubble);
@@ -1456,7 +1501,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     if (chart_point_labels_shown(chart, ser)) render_series_point_labels(sc, f, ser, index, k, p, radii);
   }
   for (const AreaMarker& m : area_markers) chart_fill_path(sc.canvas, sc.T, m.path, m.color);
-  for (const AreaLabels& l : area_labels) render_area_point_labels(sc, f, l, area_cover);
+  for (const AreaLabels& l : area_labels) render_area_point_labels(sc, l, area_cover);
 }
 
 // ---- Trendlines, error bars and the base line ----------------------------------------------
@@ -1517,7 +1562,7 @@ void render_trendlines(const ChartScene& sc, const AxisFrame& f) {
     }
     NumericX bounds;
     if (scatter && f.xscale) {
-      bounds = {true, f.xscale->min, f.xscale->max};
+      bounds = {true, f.xscale->min, f.xscale->max, f.x_reversed};
     } else if (scatter && !xs.empty()) {
       bounds = {true, *std::min_element(xs.begin(), xs.end()), *std::max_element(xs.begin(), xs.end())};
     }

@@ -214,6 +214,24 @@ void render_chart_text_wrapped(RenderCanvas& canvas, const model::ColorContext& 
   draw_chart_text(canvas, colors, transform, text, box, size, align, anchor, color, bold, true);
 }
 
+ChartTextSize chart_turned_text_size(ChartTextSize flat, double angle) {
+  const double t = angle * 3.14159265358979323846 / 180;
+  const double c = std::abs(std::cos(t)), s = std::abs(std::sin(t));
+  return {flat.width * c + flat.height * s, flat.width * s + flat.height * c};
+}
+
+void render_chart_text_turned(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
+                              std::string_view text, Point centre, ChartTextSize flat, double angle, double size,
+                              ChartAlign align, model::Rgba color, bool bold) {
+  const double t = angle * 3.14159265358979323846 / 180;
+  const double c = std::cos(t), s = std::sin(t);
+  // Clockwise on the page, whose y runs downwards.
+  const Affine turn{c, s, -s, c, centre.x, centre.y};
+  render_chart_text(canvas, colors, transform.after(turn), text,
+                    {-flat.width / 2, -flat.height / 2, flat.width / 2, flat.height / 2}, size, align,
+                    ChartAnchor::middle, color, bold);
+}
+
 ChartTextSize chart_text_size(const model::ColorContext& colors, std::string_view text, double size, bool bold,
                               std::optional<double> wrap_width) {
   const double width = wrap_width ? std::max(*wrap_width, 1.0) : 1e7;

@@ -76,6 +76,14 @@ struct ChartTextSize {
 ChartTextSize chart_text_size(const model::ColorContext& colors, std::string_view text, double size, bool bold,
                               std::optional<double> wrap_width = std::nullopt);
 
+// The upright extent of a text of the size `flat` turned by `angle` degrees.
+ChartTextSize chart_turned_text_size(ChartTextSize flat, double angle);
+// The text turned by `angle` degrees clockwise (negative reads upwards) about `centre`, its
+// lines aligned within their own width; `flat` is its size as chart_text_size measures it.
+void render_chart_text_turned(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
+                              std::string_view text, Point centre, ChartTextSize flat, double angle, double size,
+                              ChartAlign align, model::Rgba color, bool bold);
+
 // A text on its own lines as chart_text_size measures it, and how far its glyphs reach above
 // (negative) and below the middle of its lines, as drawn centred on that middle: nothing where
 // it has no ink. While a text recorder is set the ink is taken as an em about each line's middle.

@@ -206,13 +206,9 @@ void chart_read_axes_and_text(const PptxXmlElement& chart_space, const PptxXmlEl
       if (*crosses == "min") chart.category_axis_crosses = model::AxisCrossing::minimum;
     }
     chart.category_axis_title = axis_title(*cat_axis);
-    // Turned labels (rot in 60000ths of a degree, within a quarter turn either way; values past
-    // it, such as -60000000, leave the turn to the renderer) and a label on every n-th category.
-    if (const PptxXmlElement* body = pptx_xml_child_path(*cat_axis, {"txPr", "bodyPr"})) {
-      if (const auto rot = pptx_xml_attr_i64(*body, "rot"); rot && *rot >= -5400000 && *rot <= 5400000) {
-        chart.category_label_angle = static_cast<double>(*rot) / 60000.0;
-      }
-    }
+    // Turned labels (where unsaid, the turn is left to the renderer) and a label on every n-th
+    // category.
+    chart.category_label_angle = chart_text_angle(*cat_axis);
     if (const auto skip = xml_child_val(*cat_axis, "tickLblSkip")) {
       if (const auto n = base::parse_u64(base::trim(*skip)); n && *n >= 1) {
         chart.category_label_skip = static_cast<std::uint32_t>(std::min<std::uint64_t>(*n, UINT32_MAX));
@@ -271,6 +267,20 @@ std::optional<double> chart_find_font_size(const PptxXmlElement& element, unsign
 std::optional<bool> chart_find_bold(const PptxXmlElement& element, unsigned depth) {
   return find_run_property(element, depth,
                            [](const PptxXmlElement& props) { return pptx_xml_attr_opt_bool(props, "b"); });
+}
+
+std::optional<double> chart_text_angle(const PptxXmlElement& holder) {
+  const PptxXmlElement* body = pptx_xml_child_path(holder, {"txPr", "bodyPr"});
+  if (!body) return std::nullopt;
+  // 60000ths of a degree within a quarter turn either way; a value past it (the office programs
+  // write -60000000 where they state none) leaves the turn unsaid.
+  if (const auto rot = pptx_xml_attr_i64(*body, "rot"); rot && *rot >= -5400000 && *rot <= 5400000)
+    return static_cast<double>(*rot) / 60000.0;
+  // Vertical text: a quarter turn, clockwise or back.
+  const auto vert = pptx_xml_attr(*body, "vert");
+  if (vert == "vert" || vert == "eaVert") return 90.0;
+  if (vert == "vert270") return -90.0;
+  return std::nullopt;
 }
 
 std::optional<model::Color> chart_find_text_color(const PptxXmlElement& element, unsigned depth) {

@@ -223,6 +223,7 @@ std::vector<model::ChartPointLabel> point_labels_said(const PptxXmlElement& ser)
       point.offset_x = std::clamp(chart_child_val_f64(*m, "x").value_or(0), -1.0, 1.0);
       point.offset_y = std::clamp(chart_child_val_f64(*m, "y").value_or(0), -1.0, 1.0);
     }
+    point.angle = chart_text_angle(*label);
     if (const PptxXmlElement* tx_pr = pptx_xml_child(*label, "txPr")) {
       point.text_size = chart_find_font_size(*tx_pr, 0);
       point.bold = chart_find_bold(*tx_pr, 0);
@@ -338,6 +339,7 @@ model::ChartSeries read_series(const PptxXmlElement& ser, const GroupInfo& group
   if (const PptxXmlElement* labels = pptx_xml_child(ser, "dLbls")) {
     s.label_position = position_said(*labels);
     s.label_color = color_said(*labels);
+    s.label_angle = chart_text_angle(*labels);
   }
   s.point_labels = point_labels_said(ser);
   size_t examined = 0;
@@ -508,6 +510,7 @@ std::optional<model::Chart> chart_read_part(const PptxXmlElement& chart_space) {
     if (const PptxXmlElement* labels = pptx_xml_child(*g, "dLbls")) {
       if (!chart.data_label_position) chart.data_label_position = position_said(*labels);
       if (!chart.data_label_color) chart.data_label_color = color_said(*labels);
+      if (!chart.data_label_angle) chart.data_label_angle = chart_text_angle(*labels);
     }
     const bool line_or_area = name == "lineChart" || name == "line3DChart" || name == "areaChart" || name == "area3DChart";
     if (line_or_area && xml_child_val(*g, "grouping") == "percentStacked") chart.stacked_as_shares = true;

@@ -84,6 +84,9 @@ std::optional<double> chart_find_font_size(const PptxXmlElement& element, unsign
 std::optional<model::Color> chart_find_text_color(const PptxXmlElement& element, unsigned depth);
 // The bold flag of the first run properties (or defaults) below element that say one.
 std::optional<bool> chart_find_bold(const PptxXmlElement& element, unsigned depth);
+// The angle the text of a holder's text properties (txPr) is turned by (its bodyPr's rot, else
+// its vertical text), in degrees clockwise within -90..90; none where it states none.
+std::optional<double> chart_text_angle(const PptxXmlElement& holder);
 // An axis's own number format, or the format of the first series drawn on it
 // when the axis has none or follows its source.
 std::optional<std::string> chart_axis_number_format(const PptxXmlElement& plot_area, const PptxXmlElement& axis);

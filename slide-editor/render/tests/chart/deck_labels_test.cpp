@@ -1259,6 +1259,57 @@ TEST(DeckChartLabels, AReversedSecondaryAxisTurnsItsSeriesOver) {
   }
 }
 
+// A label whose text properties turn it is drawn turned: its box as tall as its text is long,
+// past its bar's end or in its middle as its place says, and judged over what that box covers
+// (a turned value on a narrow dark bar lies on the bar alone). The angle office programs write
+// where they state none leaves it flat, and a point's own angle wins over its series'.
+TEST(DeckChartLabels, TurnedLabelTextIsDrawnTurned) {
+  const auto labels = [](const std::string& rot, const std::string& place, const std::string& points = {}) {
+    return points + "<c:txPr><a:bodyPr rot='" + rot + "' vert='horz'/><a:lstStyle/><a:p><a:pPr><a:defRPr sz='1000'/>"
+           "</a:pPr><a:endParaRPr lang='en-US'/></a:p></c:txPr><c:dLblPos val='" + place + "'/>" + flags(true);
+  };
+  const std::string flat_point = "<c:dLbl><c:idx val='1'/><c:txPr><a:bodyPr rot='0'/><a:lstStyle/><a:p><a:pPr>"
+                                 "<a:defRPr sz='1000'/></a:pPr><a:endParaRPr lang='en-US'/></a:p></c:txPr>"
+                                 "<c:dLblPos val='outEnd'/>" + flags(true) + "</c:dLbl>";
+  const std::string dark = "<c:spPr><a:solidFill><a:srgbClr val='1F3864'/></a:solidFill></c:spPr>";
+  const struct Case {
+    const char* name;
+    std::string labels;
+    bool centred;                // in the bar's middle, else past its end
+    std::vector<bool> turned;    // per point
+  } cases[] = {
+      {"a quarter turn back, past the end", labels("-5400000", "outEnd"), false, {true, true, true}},
+      {"a quarter turn back, centred", labels("-5400000", "ctr"), true, {true, true, true}},
+      {"a quarter turn, centred", labels("5400000", "ctr"), true, {true, true, true}},
+      {"none said", labels("-60000000", "outEnd"), false, {false, false, false}},
+      {"a point said flat", labels("-5400000", "outEnd", flat_point), false, {true, false, true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Drawing d =
+        draw_probe(columns("clustered", {{"S1", {123456, 456789, 654321}, c.labels, dark}}, letters(3)), 240, 320);
+    for (std::size_t i = 0; i < 3; ++i) {
+      const ChartLayoutBox* label = d.label(0, i);
+      const ChartLayoutBox* bar = d.bar(0, i);
+      ASSERT_NE(label, nullptr);
+      ASSERT_NE(bar, nullptr);
+      const ChartRect& box = label->box;
+      const ChartRect& b = bar->box;
+      EXPECT_EQ(box.y1 - box.y0 > box.x1 - box.x0, c.turned[i]) << label->text;
+      EXPECT_NEAR((box.x0 + box.x1) / 2, (b.x0 + b.x1) / 2, 1.0) << label->text;
+      if (c.centred) {
+        EXPECT_NEAR((box.y0 + box.y1) / 2, (b.y0 + b.y1) / 2, 1.0) << label->text;
+        // Wider than its bar flat, inside it turned: drawn in a colour that reads on the bar.
+        EXPECT_GT(box.x0, b.x0) << label->text;
+        ASSERT_TRUE(label->color);
+        EXPECT_GE(chart_contrast_ratio(*label->color, model::rgba(0x1F, 0x38, 0x64)), 3.0) << label->text;
+      } else {
+        EXPECT_LE(box.y1, b.y0 + 0.5) << label->text;
+      }
+    }
+  }
+}
+
 // A label that would run past the chart frame is moved inside it; one larger than the frame is
 // drawn where it stands and counted.
 TEST(DeckChartLabels, ALabelIsKeptInsideTheChartFrame) {

@@ -8,6 +8,7 @@
 #include "slide-editor/pptx/read/chart/chart_reader.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_helpers.h"
+#include "slide-editor/render/chart/chart_layout.h"
 #include "slide-editor/render/chart/chart_paint.h"
 
 namespace quarvelin::render {
@@ -591,6 +592,23 @@ TEST(ChartTrendlines, ErrorBarsAndTheBaseLine) {
   EXPECT_NEAR(strokes.back().path[0].p[0].y, kBottom, 1e-9);
 }
 
+// The chart with its category axis crossing the value axis as said and its value axis run the
+// way said.
+model::Chart crossing(model::Chart chart, model::AxisCrossing where, double at, bool reversed) {
+  chart.category_axis_crosses = where;
+  chart.category_axis_crosses_at = at;
+  chart.value_axis_reversed = reversed;
+  return chart;
+}
+
+// The layout report of the chart drawn 220 x 220 (its drawing recorded in `drawn` where given).
+ChartLayout layout_of(const model::Chart& chart, Drawn* drawn = nullptr) {
+  ChartLayout layout;
+  RenderCanvas canvas(220, 220, drawn ? &drawn->log : nullptr);
+  render_chart_frame(canvas, theme_colors(), chart, Affine{}, 220, 220, layout);
+  return layout;
+}
+
 // The category axis line stands where the chart says the axis crosses the value axis: at zero,
 // at the scale's minimum or maximum, or at a stated value kept to the scale.
 TEST(ChartBars, TheBaseLineStandsWhereTheCategoryAxisCrosses) {
@@ -613,19 +631,158 @@ TEST(ChartBars, TheBaseLineStandsWhereTheCategoryAxisCrosses) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    auto chart = fixed(bare_chart(ck::kClusteredColumn, {{2, 3}}), c.lo, c.hi, 1);
-    chart.category_axis_crosses = c.crossing;
-    chart.category_axis_crosses_at = c.at;
-    chart.value_axis_reversed = c.reversed;
-    ChartLayout layout;
-    RenderCanvas canvas(220, 220);
-    render_chart_frame(canvas, theme_colors(), chart, Affine{}, 220, 220, layout);
+    const auto chart = crossing(fixed(bare_chart(ck::kClusteredColumn, {{2, 3}}), c.lo, c.hi, 1), c.crossing, c.at,
+                                c.reversed);
+    const ChartLayout layout = layout_of(chart);
     const ChartValueAxis* axis = layout.value_axis(ChartAxisId::value);
     ASSERT_NE(axis, nullptr);
     const auto strokes = draw(chart, 220, 220).strokes();
     ASSERT_FALSE(strokes.empty());
     EXPECT_EQ(strokes.back().color, kBaseLineGrey);
     EXPECT_NEAR(strokes.back().path[0].p[0].y, axis->pixel(c.want).value_or(NAN), 1e-6);
+  }
+}
+
+// Bars and areas grow from where the category axis crosses the value axis (its maximum, a
+// stated value kept to the scale, the minimum), on upright and reversed scales, columns and
+// bars; a stack's segments stand on their own values wherever the axis crosses.
+TEST(ChartBars, BarsGrowFromWhereTheCategoryAxisCrosses) {
+  using Crossing = model::AxisCrossing;
+  const struct Case {
+    const char* name;
+    model::ChartKind kind;
+    double lo, hi;
+    Crossing crossing;
+    double at;
+    bool reversed;
+    std::vector<std::vector<double>> want;  // per bar (category by category), the values of its two ends
+  } cases[] = {
+      {"columns crossing at the maximum", ck::kClusteredColumn, 0, 10, Crossing::maximum, 0, false, {{2, 10}, {6, 10}}},
+      {"columns crossing at a value", ck::kClusteredColumn, 0, 10, Crossing::value, 4, false, {{2, 4}, {4, 6}}},
+      {"columns crossing past the scale", ck::kClusteredColumn, 0, 10, Crossing::value, 20, false, {{2, 10}, {6, 10}}},
+      {"columns crossing at the minimum", ck::kClusteredColumn, -5, 10, Crossing::minimum, 0, false, {{-5, 2}, {-5, 6}}},
+      {"reversed columns crossing at a value", ck::kClusteredColumn, 0, 10, Crossing::value, 4, true, {{2, 4}, {4, 6}}},
+      {"reversed columns crossing at the maximum", ck::kClusteredColumn, 0, 10, Crossing::maximum, 0, true,
+       {{2, 10}, {6, 10}}},
+      {"bars crossing at the maximum", ck::kClusteredBar, 0, 10, Crossing::maximum, 0, false, {{2, 10}, {6, 10}}},
+      {"stacked columns crossing at a value", ck::kStackedColumn, 0, 10, Crossing::value, 4, false,
+       {{0, 2}, {2, 5}, {0, 6}, {6, 9}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::vector<std::optional<double>>> values = {{2, 6}};
+    if (model::chart_kind_is_stacking(c.kind)) values.push_back({3, 3});
+    const ChartLayout layout = layout_of(crossing(fixed(bare_chart(c.kind, values), c.lo, c.hi, 1), c.crossing, c.at,
+                                                 c.reversed));
+    const ChartValueAxis* axis = layout.value_axis(ChartAxisId::value);
+    ASSERT_NE(axis, nullptr);
+    std::vector<const ChartLayoutBox*> marks;
+    for (const auto& b : layout.boxes)
+      if (b.kind == ChartBoxKind::bar) marks.push_back(&b);
+    ASSERT_EQ(marks.size(), c.want.size());
+    const bool across = c.kind == ck::kClusteredBar;
+    for (std::size_t j = 0; j < marks.size(); ++j) {
+      const double a = axis->pixel(c.want[j][0]).value_or(NAN), b = axis->pixel(c.want[j][1]).value_or(NAN);
+      const ChartRect& r = marks[j]->box;
+      EXPECT_NEAR(across ? r.x0 : r.y0, std::min(a, b), 1e-6) << j;
+      EXPECT_NEAR(across ? r.x1 : r.y1, std::max(a, b), 1e-6) << j;
+    }
+  }
+}
+
+// An area is filled down to where the category axis crosses; a stacked area's lowest layer
+// too, the layer above it down to the layer below.
+TEST(ChartLines, AreasGrowFromWhereTheCategoryAxisCrosses) {
+  using Crossing = model::AxisCrossing;
+  const struct Case {
+    const char* name;
+    model::ChartKind kind;
+    Crossing crossing;
+    double at;
+  } cases[] = {
+      {"an area crossing at a value", ck::kArea, Crossing::value, 4},
+      {"a stacked area crossing at the maximum", ck::kStackedArea, Crossing::maximum, 0},
+      {"a stacked area crossing at a value", ck::kStackedArea, Crossing::value, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool stacked = c.kind == ck::kStackedArea;
+    std::vector<std::vector<std::optional<double>>> values = {{2, 6, 9}};
+    if (stacked) values.push_back({1, 1, 1});
+    const double floor = c.crossing == Crossing::maximum ? 10 : c.at;
+    Drawn d;
+    const ChartLayout layout = layout_of(crossing(fixed(bare_chart(c.kind, values), 0, 10, 1), c.crossing, c.at, false), &d);
+    const ChartValueAxis* axis = layout.value_axis(ChartAxisId::value);
+    ASSERT_NE(axis, nullptr);
+    std::vector<Drawn::Fill> areas;
+    for (std::size_t j = 0; j < values.size(); ++j) {
+      for (const auto& f : d.fills())
+        if (f.color == chart_scale_alpha(accent(static_cast<int>(j)), 0.85)) areas.push_back(f);
+    }
+    ASSERT_EQ(areas.size(), values.size());
+    // The lowest layer: its three points, then the floor under them at the crossing.
+    for (std::size_t i = 3; i + 1 < areas[0].path.size(); ++i)
+      EXPECT_NEAR(areas[0].path[i].p[0].y, axis->pixel(floor).value_or(NAN), 1e-9) << i;
+    if (stacked) {
+      // The layer above: down to the top of the one below, point by point.
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_NEAR(areas[1].path[5 - i].p[0].y, areas[0].path[i].p[0].y, 1e-9) << i;
+    }
+  }
+}
+
+// A scatter or bubble chart's value axes that run from their maximum are drawn that way: the
+// points follow, a reversed x axis carries the y axis's labels right of the plot, a reversed y
+// axis the x axis's labels above it.
+TEST(ChartLines, ReversedScatterAxesAreDrawnReversed) {
+  const struct Case {
+    const char* name;
+    model::ChartKind kind;
+    bool x_reversed, y_reversed;
+  } cases[] = {
+      {"upright", ck::kScatter, false, false},
+      {"x reversed", ck::kScatter, true, false},
+      {"y reversed", ck::kScatter, false, true},
+      {"bubbles, both reversed", ck::kBubble, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto chart = bare_chart(c.kind, {});
+    chart.series.push_back(series_with({1, 4, 2, 8}, {1, 2, 3, 6}));
+    if (c.kind == ck::kBubble) chart.series[0].bubble_sizes = {1, 2, 3, 4};
+    chart.category_axis_reversed = c.x_reversed;
+    chart.value_axis_reversed = c.y_reversed;
+    ChartLayout layout;
+    RenderCanvas canvas(300, 220);
+    render_chart_frame(canvas, theme_colors(), chart, Affine{}, 300, 220, layout);
+    std::vector<ChartRect> points(4);
+    for (const auto& b : layout.boxes)
+      if (b.kind == ChartBoxKind::point && b.point && *b.point < 4) points[*b.point] = b.box;
+    const auto cx = [&](std::size_t i) { return (points[i].x0 + points[i].x1) / 2; };
+    const auto cy = [&](std::size_t i) { return (points[i].y0 + points[i].y1) / 2; };
+    // x 1 < 6 and y 1 < 8: right and up on upright axes.
+    EXPECT_EQ(cx(3) < cx(0), c.x_reversed);
+    EXPECT_EQ(cy(3) > cy(0), c.y_reversed);
+    const ChartValueAxis* x = layout.value_axis(ChartAxisId::x_value);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->pixel_at_maximum < x->pixel_at_minimum, c.x_reversed);
+    EXPECT_NEAR(x->pixel(6).value_or(NAN), cx(3), 1e-6);
+    const ChartLayoutBox* plot = layout.find(ChartBoxKind::plot_area);
+    ASSERT_NE(plot, nullptr);
+    std::size_t x_ticks = 0, y_ticks = 0;
+    for (const auto& b : layout.boxes) {
+      if (b.kind != ChartBoxKind::tick_label) continue;
+      if (b.axis == ChartAxisId::x_value) {
+        ++x_ticks;
+        if (c.y_reversed) EXPECT_LE(b.box.y1, plot->box.y0 + 0.5) << b.text;
+        else EXPECT_GE(b.box.y0, plot->box.y1 - 0.5) << b.text;
+      } else if (b.axis == ChartAxisId::value) {
+        ++y_ticks;
+        if (c.x_reversed) EXPECT_GE(b.box.x0, plot->box.x1 - 0.5) << b.text;
+        else EXPECT_LE(b.box.x1, plot->box.x0 + 0.5) << b.text;
+      }
+    }
+    EXPECT_GE(x_ticks, 2u);
+    EXPECT_GE(y_ticks, 2u);
   }
 }
 
