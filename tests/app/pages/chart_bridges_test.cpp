@@ -165,6 +165,12 @@ TEST(ChartBridges, ACallerUnmarksARecipeTotalOnlyBySayingSo) {
   ASSERT_TRUE(chart_document_apply(doc, "setup_chart_type", Json{{"waterfall", {{"totals", marks_of({{1, false}})}}}}).ok);
   EXPECT_EQ(doc["setup"]["waterfall"]["totals"],
             Json::parse(R"([{"columnIndex":6,"isTotal":true},{"columnIndex":3,"isTotal":true},{"columnIndex":1,"isTotal":false}])"));
+  // A total moves from one column to another by unmarking the first in the same call.
+  Json moved = created("revenue-bridge", kRevenueBridge, kRevenueValues, marks_of({{2, true}}));
+  ASSERT_TRUE(chart_document_apply(moved, "setup_chart_type",
+                                   Json{{"waterfall", {{"totals", marks_of({{2, false}, {3, true}})}}}})
+                  .ok);
+  EXPECT_EQ(bridge_faults(moved, numbers(kRevenueValues), {3, 6}), std::vector<std::string>{});
   Json values = kRevenueValues;
   values[6] = 5;
   Json unmarked = created("revenue-bridge", kRevenueBridge, values, marks_of({{3, true}, {6, false}}));
