@@ -1221,9 +1221,10 @@ std::size_t add_closing_total_as_step(const ChartRecord& document, const ModelCh
   if (document.type != "waterfall" || chart.series.empty() || chart.series[0].values.size() < 2) return 0;
   const auto& values = chart.series[0].values;
   const std::size_t last = values.size() - 1;
-  const auto total = [&](std::size_t c) {
-    return std::find(chart.subtotal_points.begin(), chart.subtotal_points.end(), c) != chart.subtotal_points.end();
-  };
+  std::vector<bool> totals(values.size());
+  for (std::size_t c : chart.subtotal_points)
+    if (c < totals.size()) totals[c] = true;
+  const auto total = [&](std::size_t c) { return static_cast<bool>(totals[c]); };
   if (total(last) || !values[last]) return 0;
   for (const ChartWaterfallTotal& t : document.setup.waterfall_totals)
     if (t.column_index && *t.column_index == static_cast<double>(last)) return 0;

@@ -321,16 +321,31 @@ std::vector<std::size_t> recipe_waterfall_totals(const Json& recipe, const Chart
 Json merged_total_marks(const Json& stored, const Json& given) {
   Json out = stored.is_array() ? stored : Json::array();
   if (!given.is_array()) return out;
+  // The marks by their column (numbers as numbers: 3 and 3.0 are one column), so that a chart of
+  // many marks merges in n log n.
+  std::map<double, std::size_t> numbered;
+  std::vector<std::size_t> other;
+  const auto index = [&](std::size_t i) {
+    const Json* c = base::json::member(out[i], "columnIndex");
+    if (c && c->is_number()) numbered.emplace(c->get<double>(), i);
+    else if (c) other.push_back(i);
+  };
+  for (std::size_t i = 0; i < out.size(); ++i) index(i);
   for (const Json& mark : given) {
     const Json* column = base::json::member(mark, "columnIndex");
-    auto same = column ? std::find_if(out.begin(), out.end(),
-                                      [&](const Json& m) {
-                                        const Json* c = base::json::member(m, "columnIndex");
-                                        return c && *c == *column;
-                                      })
-                       : out.end();
-    if (same != out.end() && same->is_object() && mark.is_object()) same->update(mark);
-    else out.push_back(mark);
+    std::optional<std::size_t> same;
+    if (column && column->is_number()) {
+      if (auto it = numbered.find(column->get<double>()); it != numbered.end()) same = it->second;
+    } else if (column) {
+      for (std::size_t i : other)
+        if (*base::json::member(out[i], "columnIndex") == *column) same = i;
+    }
+    if (same && out[*same].is_object() && mark.is_object()) {
+      out[*same].update(mark);
+    } else {
+      out.push_back(mark);
+      index(out.size() - 1);
+    }
   }
   return out;
 }
@@ -508,7 +523,7 @@ std::optional<std::string> totals_after_edit(Json& doc, const ChartTable& before
     const auto column = static_cast<std::size_t>(index->get<std::int64_t>());
     const Json* flag = base::json::member(mark, "isTotal");
     const bool total = !flag || *flag != false;
-    const bool recipes = total && std::find(recipe_before.begin(), recipe_before.end(), column) != recipe_before.end();
+    const bool recipes = total && std::binary_search(recipe_before.begin(), recipe_before.end(), column);
     if (recipes) continue;
     if (column >= moved.size()) {
       said.push_back("the mark at columnIndex " + std::to_string(column) + " pointed past the data and is dropped");

@@ -110,13 +110,15 @@ std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
   if (type == "waterfall" && !built.chart.series.empty()) {
     // Each column as drawn: a step from the running total, or a total standing from zero.
     const auto& values = built.chart.series[0].values;
-    const auto& totals = built.chart.subtotal_points;
+    std::vector<bool> total_at(values.size());
+    for (std::size_t c : built.chart.subtotal_points)
+      if (c < total_at.size()) total_at[c] = true;
     // The sums as their values read, without the noise of binary fractions (0.1 + 0.2).
     const auto said = [](double v) { return base::parse_f64(chart_value_said(v)).value_or(v); };
     Json columns = Json::array();
     double running = 0;
     for (std::size_t c = 0; c < values.size() && c < table.categories.size(); ++c) {
-      const bool total = std::find(totals.begin(), totals.end(), c) != totals.end();
+      const bool total = total_at[c];
       const double step = values[c].value_or(0.0);
       const double from = total ? 0.0 : running, to = total ? running : running + step;
       if (!total) running = to;
