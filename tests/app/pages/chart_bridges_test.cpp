@@ -51,6 +51,17 @@ Json marked_later(const std::string& recipe, const Json& categories, const Json&
   return doc;
 }
 
+// A plain waterfall (no recipe) with the caller's marks.
+Json waterfall_marked(const Json& categories, const Json& values, const Json& marks) {
+  Json doc = nullptr;
+  EXPECT_TRUE(chart_document_apply(doc, "create",
+                                   Json{{"type", "waterfall"}, {"categories", categories},
+                                        {"series", {{{"name", "V"}, {"values", values}}}}})
+                  .ok);
+  EXPECT_TRUE(chart_document_apply(doc, "setup_chart_type", Json{{"waterfall", {{"totals", marks}}}}).ok);
+  return doc;
+}
+
 struct Bar {
   double low = 0, high = 0;  // values at the bar's ends, read off the value axis
 };
@@ -183,12 +194,7 @@ TEST(ChartBridges, ACallerUnmarksARecipeTotalOnlyBySayingSo) {
 TEST(ChartBridges, CheckChartCatchesAClosingTotalDrawnAsAStep) {
   // A waterfall whose last column holds the running total before it but is marked nowhere: drawn
   // as a step, it doubles the bridge.
-  Json doc = nullptr;
-  ASSERT_TRUE(chart_document_apply(doc, "create",
-                                   Json{{"type", "waterfall"}, {"categories", kRevenueBridge},
-                                        {"series", {{{"name", "V"}, {"values", kRevenueValues}}}}})
-                  .ok);
-  ASSERT_TRUE(chart_document_apply(doc, "setup_chart_type", Json{{"waterfall", {{"totals", marks_of({{3, true}})}}}}).ok);
+  Json doc = waterfall_marked(kRevenueBridge, kRevenueValues, marks_of({{3, true}}));
   auto drawing = chart_draw(doc, {});
   ASSERT_TRUE(drawing.has_value());
   const Json report = chart_check_report(doc, *drawing);
@@ -204,12 +210,7 @@ TEST(ChartBridges, CheckChartCatchesAClosingTotalDrawnAsAStep) {
   EXPECT_EQ(chart_check_report(doc, *drawing)["ok"], true) << chart_check_report(doc, *drawing).dump();
   // A mark left on a driver (chart data given whole, as an older build wrote it after an edit):
   // the closing column holds what the cells add up to and floats all the same.
-  Json stale = nullptr;
-  ASSERT_TRUE(chart_document_apply(stale, "create",
-                                   Json{{"type", "waterfall"}, {"categories", kSixColumns},
-                                        {"series", {{{"name", "V"}, {"values", kSixValues}}}}})
-                  .ok);
-  ASSERT_TRUE(chart_document_apply(stale, "setup_chart_type", Json{{"waterfall", {{"totals", marks_of({{3, true}})}}}}).ok);
+  const Json stale = waterfall_marked(kSixColumns, kSixValues, marks_of({{3, true}}));
   drawing = chart_draw(stale, {});
   ASSERT_TRUE(drawing.has_value());
   const Json floating = chart_check_report(stale, *drawing);
@@ -296,12 +297,7 @@ TEST(ChartBridges, EditsOfTheColumnsKeepEveryTotalWithItsColumn) {
     Json doc;
     std::vector<EditStep> steps;
   };
-  Json plain = nullptr;
-  EXPECT_TRUE(chart_document_apply(plain, "create",
-                                   Json{{"type", "waterfall"}, {"categories", kRevenueBridge},
-                                        {"series", {{{"name", "V"}, {"values", kRevenueValues}}}}})
-                  .ok);
-  EXPECT_TRUE(chart_document_apply(plain, "setup_chart_type", Json{{"waterfall", {{"totals", marks_of({{3, true}, {6, true}})}}}}).ok);
+  const Json plain = waterfall_marked(kRevenueBridge, kRevenueValues, marks_of({{3, true}, {6, true}}));
   const Case cases[] = {
       // The recipe's closing total is the last column, whatever the edit: Mix is a step.
       {"a bridge of four columns to six and back", created("revenue-bridge", kFourColumns, kFourValues, Json::array()),
