@@ -12,9 +12,27 @@ namespace {
 
 using base::json::Json;
 
+constexpr std::string_view kColorsPart =
+    "increase/decrease are series palette slots 0 and 1, NOT movement colors: contribution bars take their colour by "
+    "series index, so on a single-series waterfall every bar takes `increase` regardless of sign. To color one specific "
+    "bar use style_series.categoryColors. Read back what landed via get_chart_state.structure.waterfall.colors.";
+constexpr std::string_view kColorsBuild =
+    "This build colours every waterfall by its steps: increase the bars that rise, decrease those that fall, one "
+    "series or several, as its legend keys them; series, palette and category colours are kept but not drawn on a "
+    "waterfall. get_chart_state.structure.waterfall.columns says how each column is drawn (increase, decrease or "
+    "total).";
+constexpr std::string_view kTotalsPart = "Which columns are totals rather than contributions, by 0-based columnIndex.";
+constexpr std::string_view kTotalsBuild =
+    "Which columns are totals rather than contributions, by 0-based columnIndex. A call's marks add to those the "
+    "chart has (a recipe's closing total and subtotals among them), column by column: a column it names takes its "
+    "new mark, isTotal false unmarks one, and every other mark stays, so moving a total from column 2 to 4 is "
+    "[{columnIndex:2,isTotal:false},{columnIndex:4,isTotal:true}]. A mark belongs to its column: when edit_chart adds, "
+    "removes or reorders columns it moves with its category (and goes with it), and a recipe's own totals are found "
+    "again on the new data (the last column, and its subtotals by name).";
+
 // Every text of the tool list that differs from the catalogue's, read as "where the catalogue
 // says `part`, this build says `build`".
-constexpr std::array<BuildTextChange, 44> kTextChanges = {{
+constexpr std::array<BuildTextChange, 46> kTextChanges = {{
     // Local decks are read and written by Hub itself: there is no editor page to open them in.
     {"list_charts", "",
      "With file_path, a local .pptx is read through Hub's slide editor; change its charts with file_call "
@@ -111,13 +129,14 @@ constexpr std::array<BuildTextChange, 44> kTextChanges = {{
     {"apply_chart_ops", "", "Returns a per-step status line,",
      "At most 200 ops a call (send more in batches). Returns a per-step status line,"},
     // The chart renderer colours a waterfall's bars by their step, one series or several.
-    {"setup_chart_type", "/properties/waterfall/properties/colors",
-     "increase/decrease are series palette slots 0 and 1, NOT movement colors: contribution bars take their colour "
-     "by series index, so on a single-series waterfall every bar takes `increase` regardless of sign. To color one "
-     "specific bar use style_series.categoryColors.",
-     "This build colours every waterfall by its steps: increase the bars that rise, decrease those that fall, one "
-     "series or several, as its legend keys them; series, palette and category colours are kept but not drawn on a "
-     "waterfall."},
+    {"setup_chart_type", "/properties/waterfall/properties/colors", kColorsPart, kColorsBuild},
+    // A waterfall's total marks add up call by call and belong to their columns.
+    {"setup_chart_type", "/properties/waterfall/properties/totals", kTotalsPart, kTotalsBuild},
+    // A horizontal line's label is drawn as given, as a bracket's is.
+    {"manage_annotations", "/properties/label",
+     "For horizontalLine the on-chart label is the formatted value \u2014 set value instead.",
+     "For horizontalLine a non-empty label is drawn in place of the formatted value (label \"median\" reads "
+     "\"median\"); without one the line is labelled with its value, formatted as its axis."},
     // No native dialogs.
     {"save_chart_as", "", "",
      "Trigger Save As for a chart. Refused in this build, which shows no save dialog: save_chart with file_path "

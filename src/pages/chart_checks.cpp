@@ -1209,8 +1209,11 @@ std::size_t add_misread_numbers(const ChartRecord& document, const ModelChart& b
 }
 
 // A waterfall's last column that holds the running total before it and that no mark names:
-// the closing total of a bridge, drawn as one more step to twice the total. A column unmarked
-// on purpose (`isTotal: false`) is the caller's word and is left be. Gives how many (0 or 1).
+// the closing total of a bridge, drawn as one more step to twice the total. The running total is
+// the drawing's, or what the cells before it add up to where a column marked a total holds a
+// number other than its running total (a mark an edit left on a driver): either way the closing
+// column floats. A column unmarked on purpose (`isTotal: false`) is the caller's word and is left
+// be. Gives how many (0 or 1).
 std::size_t add_closing_total_as_step(const ChartRecord& document, const ModelChart& built,
                                       const render::ChartLayout& layout, const std::vector<std::string>& ids,
                                       Issues& issues) {
@@ -1218,24 +1221,43 @@ std::size_t add_closing_total_as_step(const ChartRecord& document, const ModelCh
   if (document.type != "waterfall" || chart.series.empty() || chart.series[0].values.size() < 2) return 0;
   const auto& values = chart.series[0].values;
   const std::size_t last = values.size() - 1;
-  const auto total = [&](std::size_t c) {
-    return std::find(chart.subtotal_points.begin(), chart.subtotal_points.end(), c) != chart.subtotal_points.end();
-  };
+  std::vector<bool> totals(values.size());
+  for (std::size_t c : chart.subtotal_points)
+    if (c < totals.size()) totals[c] = true;
+  const auto total = [&](std::size_t c) { return static_cast<bool>(totals[c]); };
   if (total(last) || !values[last]) return 0;
   for (const ChartWaterfallTotal& t : document.setup.waterfall_totals)
     if (t.column_index && *t.column_index == static_cast<double>(last)) return 0;
-  double running = 0;
-  for (std::size_t c = 0; c < last; ++c)
-    if (!total(c)) running += values[c].value_or(0.0);
-  if (running == 0 || std::fabs(*values[last] - running) > 1e-9 * std::max(1.0, std::fabs(running))) return 0;
+  const auto same = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
+  // A total's own cell, as the table holds it (the drawing stands the total at its running total).
+  const auto cell = [&](std::size_t c) {
+    std::optional<double> sum;
+    for (const ChartSeriesRow& row : document.table.series)
+      if (c < row.values.size() && row.values[c]) sum = sum.value_or(0.0) + *row.values[c];
+    return sum;
+  };
+  double running = 0, cells = 0;
+  for (std::size_t c = 0; c < last; ++c) {
+    if (!total(c)) {
+      running += values[c].value_or(0.0);
+      cells += values[c].value_or(0.0);
+    } else if (const auto own = cell(c); own && !same(*own, cells)) {
+      cells += *own;
+    }
+  }
+  const bool closes = (running != 0 && same(*values[last], running)) || (cells != 0 && same(*values[last], cells));
+  if (!closes) return 0;
   const std::string name = last < chart.categories.size() ? chart.categories[last] : std::to_string(last + 1);
   std::optional<std::size_t> bar;
   for (std::size_t i = 0; i < layout.boxes.size() && !bar; ++i)
     if (layout.boxes[i].kind == ChartBoxKind::bar && layout.boxes[i].point == last) bar = i;
   Group& g = issues.group({IssueKind::misread, bar ? noun_of(layout.boxes[*bar]) : Noun{}, {}, Variant::total_as_step}, true);
   ++g.count;
-  g.first = "\"" + name + "\" holds " + chart_value_said(*values[last]) +
-            ", the running total before it, but is drawn as a step up to " + chart_value_said(running + *values[last]) +
+  const std::string before = running != 0 && same(*values[last], running)
+                                 ? ", the running total before it"
+                                 : ", what the columns before it add up to as their cells hold them";
+  g.first = "\"" + name + "\" holds " + chart_value_said(*values[last]) + before +
+            ", but is drawn as a step up to " + chart_value_said(running + *values[last]) +
             ": mark it a total (setup_chart_type waterfall.totals {columnIndex: " + std::to_string(last) +
             ", isTotal: true}), or unmark it with isTotal false if it is a step";
   if (bar) g.regions = {ids[*bar]};

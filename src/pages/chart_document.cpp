@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cmath>
+#include <map>
 #include <set>
 
 #include "base/num.h"
@@ -320,16 +321,31 @@ std::vector<std::size_t> recipe_waterfall_totals(const Json& recipe, const Chart
 Json merged_total_marks(const Json& stored, const Json& given) {
   Json out = stored.is_array() ? stored : Json::array();
   if (!given.is_array()) return out;
+  // The marks by their column (numbers as numbers: 3 and 3.0 are one column), so that a chart of
+  // many marks merges in n log n.
+  std::map<double, std::size_t> numbered;
+  std::vector<std::size_t> other;
+  const auto index = [&](std::size_t i) {
+    const Json* c = base::json::member(out[i], "columnIndex");
+    if (c && c->is_number()) numbered.emplace(c->get<double>(), i);
+    else if (c) other.push_back(i);
+  };
+  for (std::size_t i = 0; i < out.size(); ++i) index(i);
   for (const Json& mark : given) {
     const Json* column = base::json::member(mark, "columnIndex");
-    auto same = column ? std::find_if(out.begin(), out.end(),
-                                      [&](const Json& m) {
-                                        const Json* c = base::json::member(m, "columnIndex");
-                                        return c && *c == *column;
-                                      })
-                       : out.end();
-    if (same != out.end() && same->is_object() && mark.is_object()) same->update(mark);
-    else out.push_back(mark);
+    std::optional<std::size_t> same;
+    if (column && column->is_number()) {
+      if (auto it = numbered.find(column->get<double>()); it != numbered.end()) same = it->second;
+    } else if (column) {
+      for (std::size_t i : other)
+        if (*base::json::member(out[i], "columnIndex") == *column) same = i;
+    }
+    if (same && out[*same].is_object() && mark.is_object()) {
+      out[*same].update(mark);
+    } else {
+      out.push_back(mark);
+      index(out.size() - 1);
+    }
   }
   return out;
 }
@@ -343,7 +359,9 @@ std::string recipe_totals_note(const Json& recipe, const ChartTable& table, cons
                                     : "the last column and the subtotals " + named + " are drawn as totals") +
                      ", at the running total whatever its cell holds; every other column is a step. "
                      "setup.waterfall.totals (create_chart or setup_chart_type) marks other subtotals, adding to "
-                     "these ({columnIndex, isTotal: false} unmarks one)";
+                     "these ({columnIndex, isTotal: false} unmarks one). An edit that adds, removes or reorders "
+                     "columns keeps them: the last column stays the closing total, the subtotals are found by name "
+                     "and a mark of the caller's moves with its column";
   if (const Json* names = base::json::find(recipe, {"build", "waterfallSubtotals"}); names && names->is_array()) {
     note += "; a subtotal is found by its whole name (";
     for (std::size_t i = 0; i < names->size() && i < 3; ++i)
@@ -397,6 +415,8 @@ OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id)
       // is drawn and warned of as the call leaves it, not as the recipe alone would.
       if (caller_marks) marks = merged_total_marks(marks, *caller_marks);
       object_member(object_member(doc, "setup"), "waterfall")["totals"] = std::move(marks);
+      // Kept so that an edit of the columns finds the recipe's totals again on the new data.
+      doc["recipe"] = base::json::string_member(*recipe, "id").value_or(id);
       notes.push_back(recipe_totals_note(*recipe, table, totals));
     }
   }
@@ -441,13 +461,120 @@ void intervals_after_data(const Json& doc, std::string_view op, Unapplied& unapp
   for (const bool secondary : {false, true}) (void)tick_interval_refusal(record, secondary, unapplied.names, op);
 }
 
+// Where each column of `before` stands among `after`: by its name (case and spacing aside; the
+// k-th column of a name goes to the k-th of that name), or, where the number of columns stays, at
+// its own place when the column there has a name that is new (the column was renamed). None when
+// it is gone.
+std::vector<std::optional<std::size_t>> columns_moved(const std::vector<std::string>& before,
+                                                      const std::vector<std::string>& after) {
+  std::map<std::string, std::vector<std::size_t>> named;
+  for (std::size_t j = 0; j < after.size(); ++j) named[name_key(after[j])].push_back(j);
+  std::map<std::string, std::size_t> used;
+  std::set<std::string> old_names;
+  std::vector<std::optional<std::size_t>> out(before.size());
+  std::vector<bool> claimed(after.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    const std::string key = name_key(before[i]);
+    old_names.insert(key);
+    const auto found = named.find(key);
+    std::size_t& k = used[key];
+    if (found == named.end() || k >= found->second.size()) continue;
+    out[i] = found->second[k++];
+    claimed[*out[i]] = true;
+  }
+  if (before.size() == after.size()) {
+    for (std::size_t i = 0; i < before.size(); ++i)
+      if (!out[i] && !claimed[i] && !old_names.contains(name_key(after[i]))) out[i] = i;
+  }
+  return out;
+}
+
+std::string column_said(const std::vector<std::string>& categories, std::size_t c) {
+  return "\"" + categories[c] + "\" (columnIndex " + std::to_string(c) + ")";
+}
+
+// A waterfall's stored total marks after an edit changed its columns: each caller's mark moves
+// with its column (gone with it), and a recipe's own totals are found again on the new data (its
+// closing total the last column, its subtotals by name), the caller's marks laid over them as at
+// creation. Gives what moved, in words; nothing when no mark changed.
+std::optional<std::string> totals_after_edit(Json& doc, const ChartTable& before) {
+  const Json* found = base::json::find(doc, {"setup", "waterfall", "totals"});
+  if (!found || !found->is_array()) return std::nullopt;
+  Json& stored_marks = doc["setup"]["waterfall"]["totals"];
+  Json* stored = &stored_marks;
+  const ChartTable after = chart_table_of(doc);
+  if (after.categories == before.categories) return std::nullopt;
+  const Json* recipe = nullptr;
+  if (auto id = base::json::string_member(doc, "recipe")) recipe = recipe_named(*id);
+  std::vector<std::size_t> recipe_before, recipe_after;
+  if (recipe) {
+    recipe_before = recipe_waterfall_totals(*recipe, before);
+    recipe_after = recipe_waterfall_totals(*recipe, after);
+  }
+  const auto moved = columns_moved(before.categories, after.categories);
+  std::vector<std::string> said;
+  Json kept = Json::array();
+  for (const Json& mark : *stored) {
+    const Json* index = base::json::member(mark, "columnIndex");
+    if (!index || !index->is_number_integer() || index->get<std::int64_t>() < 0) {
+      kept.push_back(mark);
+      continue;
+    }
+    const auto column = static_cast<std::size_t>(index->get<std::int64_t>());
+    const Json* flag = base::json::member(mark, "isTotal");
+    const bool total = !flag || *flag != false;
+    const bool recipes = total && std::binary_search(recipe_before.begin(), recipe_before.end(), column);
+    if (recipes) continue;
+    if (column >= moved.size()) {
+      said.push_back("the mark at columnIndex " + std::to_string(column) + " pointed past the data and is dropped");
+      continue;
+    }
+    if (!moved[column]) {
+      said.push_back("the mark of " + column_said(before.categories, column) + " went with its column");
+      continue;
+    }
+    Json follows = mark;
+    follows["columnIndex"] = *moved[column];
+    kept.push_back(std::move(follows));
+    if (*moved[column] != column)
+      said.push_back("the mark of \"" + before.categories[column] + "\" moved with it to columnIndex " +
+                     std::to_string(*moved[column]));
+  }
+  Json marks = Json::array();
+  for (std::size_t c : recipe_after) marks.push_back(Json{{"columnIndex", c}, {"isTotal", true}});
+  marks = merged_total_marks(marks, kept);
+  std::vector<std::string> was, now;
+  for (std::size_t c : recipe_before) was.push_back(before.categories[c]);
+  for (std::size_t c : recipe_after) now.push_back(after.categories[c]);
+  if (was != now || recipe_before != recipe_after) {
+    std::string found;
+    for (std::size_t i = 0; i < recipe_after.size(); ++i)
+      found += (i ? ", " : "") + column_said(after.categories, recipe_after[i]);
+    said.push_back("the recipe's totals are " + (found.empty() ? std::string("none") : found));
+  }
+  const bool changed = marks != *stored;
+  *stored = std::move(marks);
+  if (!changed || said.empty()) return std::nullopt;
+  std::string text = "edit: the waterfall's totals follow their columns: ";
+  for (std::size_t i = 0; i < said.size(); ++i) text += (i ? "; " : "") + said[i];
+  return text;
+}
+
 OpOutcome op_edit(Json& doc, const Json& args) {
   Unapplied unapplied;
+  const ChartTable before = chart_table_of(doc);
   auto stored = store_content(doc, "edit", args, unapplied);
   if (!stored) return OpOutcome::failed(stored.error());
   if (!*stored) return OpOutcome::failed("edit: No supported edit provided");
+  const std::optional<std::string> totals = totals_after_edit(doc, before);
   intervals_after_data(doc, "edit", unapplied);
-  return unapplied.outcome();
+  OpOutcome outcome = unapplied.outcome();
+  if (totals) {
+    Json& warnings = outcome.details["warnings"];
+    if (!warnings.is_array()) warnings = Json::array();
+    warnings.push_back(*totals);
+  }
+  return outcome;
 }
 
 std::string legend_side(std::string_view position) {

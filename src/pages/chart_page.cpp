@@ -21,6 +21,7 @@
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
 #include "pages/chart_marks.h"
+#include "pages/chart_number_text.h"
 #include "pages/json_fields.h"
 #include "platform/shell/invoke.h"
 
@@ -106,6 +107,29 @@ std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
     state["structure"] = Json{{"mekko", {{"columns", std::move(widths)}}}};
   }
   const std::string& type = record.type;
+  if (type == "waterfall" && !built.chart.series.empty()) {
+    // Each column as drawn: a step from the running total, or a total standing from zero.
+    const auto& values = built.chart.series[0].values;
+    std::vector<bool> total_at(values.size());
+    for (std::size_t c : built.chart.subtotal_points)
+      if (c < total_at.size()) total_at[c] = true;
+    // The sums as their values read, without the noise of binary fractions (0.1 + 0.2).
+    const auto said = [](double v) { return base::parse_f64(chart_value_said(v)).value_or(v); };
+    Json columns = Json::array();
+    double running = 0;
+    for (std::size_t c = 0; c < values.size() && c < table.categories.size(); ++c) {
+      const bool total = total_at[c];
+      const double step = values[c].value_or(0.0);
+      const double from = total ? 0.0 : running, to = total ? running : running + step;
+      if (!total) running = to;
+      columns.push_back(Json{{"category", table.categories[c]},
+                             {"columnIndex", c},
+                             {"drawnAs", total ? "total" : step < 0 ? "decrease" : "increase"},
+                             {"from", said(from)},
+                             {"to", said(to)}});
+    }
+    state["structure"] = Json{{"waterfall", {{"columns", std::move(columns)}}}};
+  }
   if ((type == "scatter" || type == "bubble") && table.series.size() >= 2) {
     Json points = Json::array();
     for (std::size_t i = 0; i < table.categories.size(); ++i) {

@@ -1,6 +1,7 @@
 // Bridge recipes keep their totals: the closing column and a cascade's subtotals stand as totals
 // beside those a caller marks, on every road that marks them (the create call, setup_chart_type
-// on the chart afterwards), and each bar stands where its running total says.
+// on the chart afterwards), follow their columns through edits of the data, and each bar stands
+// where its running total says.
 #include <gtest/gtest.h>
 
 #include <charconv>
@@ -9,6 +10,7 @@
 #include <set>
 
 #include "documents/builtin_docs.h"
+#include "mcp/catalogue/edit_checks.h"
 #include "pages/chart_checks.h"
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
@@ -46,6 +48,17 @@ Json marked_later(const std::string& recipe, const Json& categories, const Json&
   if (!marks.empty()) {
     EXPECT_TRUE(chart_document_apply(doc, "setup_chart_type", Json{{"waterfall", {{"totals", marks}}}}).ok);
   }
+  return doc;
+}
+
+// A plain waterfall (no recipe) with the caller's marks.
+Json waterfall_marked(const Json& categories, const Json& values, const Json& marks) {
+  Json doc = nullptr;
+  EXPECT_TRUE(chart_document_apply(doc, "create",
+                                   Json{{"type", "waterfall"}, {"categories", categories},
+                                        {"series", {{{"name", "V"}, {"values", values}}}}})
+                  .ok);
+  EXPECT_TRUE(chart_document_apply(doc, "setup_chart_type", Json{{"waterfall", {{"totals", marks}}}}).ok);
   return doc;
 }
 
@@ -133,6 +146,10 @@ std::vector<double> numbers(const Json& values) {
 
 const Json kRevenueBridge = Json::parse(R"(["FY24","Price","Volume","H1 FY25","Mix","FX","FY25"])");
 const Json kRevenueValues = Json::parse("[100, 12, -5, 107, 8, -3, 112]");
+const Json kFourColumns = Json::parse(R"(["FY24","Price","Volume","FY25"])");
+const Json kFourValues = Json::parse("[100, 12, -5, 107]");
+const Json kSixColumns = Json::parse(R"(["FY24","Price","Volume","Mix","FX","FY25"])");
+const Json kSixValues = Json::parse("[100, 12, -5, 8, -3, 112]");
 
 TEST(ChartBridges, ACallersSubtotalAddsToTheRecipesClosingTotal) {
   const Json h1 = marks_of({{3, true}});
@@ -159,6 +176,12 @@ TEST(ChartBridges, ACallerUnmarksARecipeTotalOnlyBySayingSo) {
   ASSERT_TRUE(chart_document_apply(doc, "setup_chart_type", Json{{"waterfall", {{"totals", marks_of({{1, false}})}}}}).ok);
   EXPECT_EQ(doc["setup"]["waterfall"]["totals"],
             Json::parse(R"([{"columnIndex":6,"isTotal":true},{"columnIndex":3,"isTotal":true},{"columnIndex":1,"isTotal":false}])"));
+  // A total moves from one column to another by unmarking the first in the same call.
+  Json moved = created("revenue-bridge", kRevenueBridge, kRevenueValues, marks_of({{2, true}}));
+  ASSERT_TRUE(chart_document_apply(moved, "setup_chart_type",
+                                   Json{{"waterfall", {{"totals", marks_of({{2, false}, {3, true}})}}}})
+                  .ok);
+  EXPECT_EQ(bridge_faults(moved, numbers(kRevenueValues), {3, 6}), std::vector<std::string>{});
   Json values = kRevenueValues;
   values[6] = 5;
   Json unmarked = created("revenue-bridge", kRevenueBridge, values, marks_of({{3, true}, {6, false}}));
@@ -171,12 +194,7 @@ TEST(ChartBridges, ACallerUnmarksARecipeTotalOnlyBySayingSo) {
 TEST(ChartBridges, CheckChartCatchesAClosingTotalDrawnAsAStep) {
   // A waterfall whose last column holds the running total before it but is marked nowhere: drawn
   // as a step, it doubles the bridge.
-  Json doc = nullptr;
-  ASSERT_TRUE(chart_document_apply(doc, "create",
-                                   Json{{"type", "waterfall"}, {"categories", kRevenueBridge},
-                                        {"series", {{{"name", "V"}, {"values", kRevenueValues}}}}})
-                  .ok);
-  ASSERT_TRUE(chart_document_apply(doc, "setup_chart_type", Json{{"waterfall", {{"totals", marks_of({{3, true}})}}}}).ok);
+  Json doc = waterfall_marked(kRevenueBridge, kRevenueValues, marks_of({{3, true}}));
   auto drawing = chart_draw(doc, {});
   ASSERT_TRUE(drawing.has_value());
   const Json report = chart_check_report(doc, *drawing);
@@ -190,6 +208,17 @@ TEST(ChartBridges, CheckChartCatchesAClosingTotalDrawnAsAStep) {
   drawing = chart_draw(doc, {});
   ASSERT_TRUE(drawing.has_value());
   EXPECT_EQ(chart_check_report(doc, *drawing)["ok"], true) << chart_check_report(doc, *drawing).dump();
+  // A mark left on a driver (chart data given whole, as an older build wrote it after an edit):
+  // the closing column holds what the cells add up to and floats all the same.
+  const Json stale = waterfall_marked(kSixColumns, kSixValues, marks_of({{3, true}}));
+  drawing = chart_draw(stale, {});
+  ASSERT_TRUE(drawing.has_value());
+  const Json floating = chart_check_report(stale, *drawing);
+  EXPECT_EQ(floating["counts"]["misread"], 1) << floating.dump();
+  ASSERT_EQ(floating["issues"].size(), 1u) << floating.dump();
+  EXPECT_TRUE(floating["issues"][0]["summary"].get<std::string>().starts_with(
+      "\"FY25\" holds 112, what the columns before it add up to"))
+      << floating.dump();
 }
 
 TEST(ChartBridges, ACascadeFindsItsSubtotalsByTheirWholeName) {
@@ -217,6 +246,109 @@ TEST(ChartBridges, ACascadeFindsItsSubtotalsByTheirWholeName) {
     told = told || (n.get<std::string>().find("whole name") != std::string::npos &&
                     n.get<std::string>().find("\"GP\"") != std::string::npos);
   EXPECT_TRUE(told) << made.details["notes"].dump();
+}
+
+// The roads an edit of the data takes to the page: edit_chart alone, and an edit_chart step of
+// apply_chart_ops, checked as the batch checks it.
+enum class EditRoad { edit_chart, apply_chart_ops };
+
+OpOutcome edited(Json& doc, EditRoad road, const Json& categories, const Json& values) {
+  const Json args{{"categories", categories}, {"series", {{{"name", "V"}, {"values", values}}}}};
+  if (road == EditRoad::edit_chart) return chart_document_apply(doc, "edit", args);
+  auto steps = mcp::catalogue::chart_ops_validate_batch(std::vector<Json>{Json{{"tool", "edit_chart"}, {"args", args}}}, "ops");
+  if (!steps) return OpOutcome::failed(steps.error());
+  EXPECT_EQ(steps->size(), 1u);
+  return chart_document_apply(doc, steps->at(0).op, steps->at(0).args);
+}
+
+std::set<std::size_t> totals_of(const Json& doc) {
+  std::set<std::size_t> out;
+  for (std::size_t c : chart_model_of(doc).chart.subtotal_points) out.insert(c);
+  return out;
+}
+
+// A bridge edited column by column, checked after each edit against the totals it must draw.
+struct EditStep {
+  Json categories, values;
+  std::set<std::size_t> totals;
+};
+
+std::vector<std::string> edit_faults(Json doc, EditRoad road, const std::vector<EditStep>& steps) {
+  std::vector<std::string> faults;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const EditStep& step = steps[i];
+    const OpOutcome outcome = edited(doc, road, step.categories, step.values);
+    if (!outcome.ok) return {"edit " + std::to_string(i) + " refused: " + outcome.error};
+    for (const std::string& f : bridge_faults(doc, numbers(step.values), step.totals))
+      faults.push_back("after edit " + std::to_string(i) + ": " + f);
+    if (totals_of(doc) != step.totals)
+      faults.push_back("after edit " + std::to_string(i) + ": totals " + testing::PrintToString(totals_of(doc)));
+    if (auto note = chart_model_of(doc).note) faults.push_back("after edit " + std::to_string(i) + ": " + *note);
+    auto drawing = chart_draw(doc, {});
+    if (drawing && chart_check_report(doc, *drawing)["ok"] != true)
+      faults.push_back("after edit " + std::to_string(i) + ": " + chart_check_report(doc, *drawing).dump());
+  }
+  return faults;
+}
+
+TEST(ChartBridges, EditsOfTheColumnsKeepEveryTotalWithItsColumn) {
+  struct Case {
+    const char* name;
+    Json doc;
+    std::vector<EditStep> steps;
+  };
+  const Json plain = waterfall_marked(kRevenueBridge, kRevenueValues, marks_of({{3, true}, {6, true}}));
+  const Case cases[] = {
+      // The recipe's closing total is the last column, whatever the edit: Mix is a step.
+      {"a bridge of four columns to six and back", created("revenue-bridge", kFourColumns, kFourValues, Json::array()),
+       {{kSixColumns, kSixValues, {5}}, {kFourColumns, kFourValues, {3}}}},
+      {"its closing column renamed", created("revenue-bridge", kFourColumns, kFourValues, Json::array()),
+       {{Json::parse(R"(["FY24","Price","Volume","Mix","FX","FY25E"])"), kSixValues, {5}}}},
+      // A caller's H1 subtotal follows its column when a driver is put before it, and goes with it.
+      {"a driver put before the caller's subtotal", created("revenue-bridge", kRevenueBridge, kRevenueValues, marks_of({{3, true}})),
+       {{Json::parse(R"(["FY24","Promo","Price","Volume","H1 FY25","Mix","FX","FY25"])"),
+         Json::parse("[100, 2, 12, -5, 109, 8, -3, 114]"), {4, 7}},
+        {kSixColumns, kSixValues, {5}}}},
+      // Columns reordered: each mark keeps its category.
+      {"the drivers reordered", created("revenue-bridge", kRevenueBridge, kRevenueValues, marks_of({{3, true}})),
+       {{Json::parse(R"(["FY24","Volume","Price","H1 FY25","FX","Mix","FY25"])"),
+         Json::parse("[100, -5, 12, 107, -3, 8, 112]"), {3, 6}}}},
+      // A cascade's subtotals found by name on the new rows, EBIT one of them once it is not last.
+      {"a cascade of five rows to seven", created("pl-cascade", Json::parse(R"(["Revenue","Cost of sales","Gross profit","Opex","EBIT"])"),
+                                                  Json::parse("[640, -371, 269, -186, 83]"), Json::array()),
+       {{Json::parse(R"(["Revenue","Cost of sales","Gross profit","Selling","G&A","EBIT","Tax","Net income"])"),
+         Json::parse("[640, -371, 269, -96, -90, 83, -20, 63]"), {2, 5, 7}},
+        {Json::parse(R"(["Revenue","Cost of sales","Gross profit","Opex","EBIT","Tax","Net income"])"),
+         Json::parse("[640, -371, 269, -186, 83, -20, 63]"), {2, 4, 6}}}},
+      // Without a recipe every mark is the caller's: it follows its column, by name.
+      {"a waterfall of the caller's own marks", plain,
+       {{Json::parse(R"(["FY24","Price","Volume","Promo","H1 FY25","Mix","FX","FY25"])"),
+         Json::parse("[100, 12, -5, 2, 109, 8, -3, 114]"), {4, 7}},
+        {kSixColumns, kSixValues, {5}}}},
+  };
+  for (const Case& c : cases)
+    for (const EditRoad road : {EditRoad::edit_chart, EditRoad::apply_chart_ops})
+      EXPECT_EQ(edit_faults(c.doc, road, c.steps), std::vector<std::string>{})
+          << c.name << (road == EditRoad::edit_chart ? " by edit_chart" : " by apply_chart_ops");
+}
+
+TEST(ChartBridges, AnEditSaysWhereTheMarksWentAndKeepsAnUnmarkedColumnUnmarked) {
+  Json doc = created("revenue-bridge", kRevenueBridge, kRevenueValues, marks_of({{3, true}, {1, false}}));
+  const OpOutcome outcome = edited(doc, EditRoad::edit_chart, Json::parse(R"(["FY24","Promo","Price","Volume","FY25"])"),
+                                   Json::parse("[100, 2, 12, -5, 109]"));
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(doc["setup"]["waterfall"]["totals"],
+            Json::parse(R"([{"columnIndex":4,"isTotal":true},{"columnIndex":2,"isTotal":false}])"));
+  const std::string said = outcome.details["warnings"].back();
+  for (const char* part : {"\"Price\" moved with it to columnIndex 2", "the mark of \"H1 FY25\" (columnIndex 3) went with its column",
+                           "the recipe's totals are \"FY25\" (columnIndex 4)"})
+    EXPECT_NE(said.find(part), std::string::npos) << part << " in " << said;
+  EXPECT_FALSE(outcome.details.contains("not_applied")) << outcome.details.dump();
+  // An edit that keeps the columns moves nothing and says nothing of them.
+  const OpOutcome same = edited(doc, EditRoad::edit_chart, Json::parse(R"(["FY24","Promo","Price","Volume","FY25"])"),
+                                Json::parse("[100, 3, 12, -5, 110]"));
+  ASSERT_TRUE(same.ok);
+  EXPECT_FALSE(same.details.contains("warnings")) << same.details.dump();
 }
 
 // Every bridge recipe's worked example with its own totals, a subtotal the caller marks (by the

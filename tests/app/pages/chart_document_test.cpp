@@ -194,6 +194,10 @@ const OpCase kOps[] = {
        ASSERT_EQ(d["annotations"].size(), 1u);
        EXPECT_EQ(details["annotations"][0]["label"], "2.5");
      }},
+    // A line's own label is drawn as given, in place of its value, as manage_annotations says.
+    {"AnnotationLineWithItsOwnLabel", "manage_annotations",
+     R"({"action":"add","kind":"horizontalLine","value":2.5,"label":"median"})", "",
+     [](const Json&, const Json& details) { EXPECT_EQ(details["annotations"][0]["label"], "median"); }},
     // A bracket's automatic label comes from the drawing (chart_checks_test), not from the document.
     {"AnnotationBracketIsKeptWithItsEnds", "manage_annotations",
      R"({"action":"add","kind":"differenceArrow","startCategory":"Q1","endCategory":2,"seriesName":"North"})", "",

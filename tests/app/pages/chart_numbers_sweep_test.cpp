@@ -21,6 +21,7 @@
 #include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
 #include "pages/chart_record.h"
+#include "tests/app/pages/chart_numbers_reader.h"
 
 namespace pelnor::pages {
 namespace {
@@ -659,11 +660,10 @@ std::string formatted_by_road(Json& doc, int road, const std::vector<Json>& call
 // test's reader against the rule it states: each field alone, fields together, fields beside a
 // pattern in one call, calls in turns, and spreadsheet patterns. A call the page refuses counts
 // as a chart drawn otherwise than asked.
-TEST(ChartNumbersSweep, EveryCallShapeDrawsEveryPartItNames) {
-  const std::vector<std::string> types = listed_types();
-  ASSERT_EQ(types.size(), 14u);
-  using Calls = std::vector<const char*>;
-  const std::vector<std::pair<std::string, std::vector<Calls>>> shapes = {
+}  // namespace
+
+const numbers_sweep::Shapes& numbers_sweep::call_shapes() {
+  static const Shapes shapes = {
       {"each field alone",
        {{R"({"prefix":"$"})"}, {R"({"postfix":" u"})"}, {R"({"decimals":1})"}, {R"({"thousandSeparator":","})"},
         {R"({"thousandSeparator":"."})"}, {R"({"decimalSeparator":","})"}, {R"({"scale":"K"})"}, {R"({"scale":"M"})"},
@@ -692,6 +692,40 @@ TEST(ChartNumbersSweep, EveryCallShapeDrawsEveryPartItNames) {
         {R"({"format":"0,0.00;;"})"}, {R"({"format":"[Red]#,##0.0"})"}, {R"j({"format":"[Blue]$0.00;[Red]($0.00)"})j"},
         {R"({"format":"0.0E+00"})"}, {R"({"format":"0,0,0"})"}}},
   };
+  return shapes;
+}
+
+std::vector<std::string> numbers_sweep::chart_types() { return listed_types(); }
+Json numbers_sweep::series_for(const std::string& type, double magnitude, bool negative) {
+  return values_for(type, magnitude, negative);
+}
+Json numbers_sweep::merged_calls(const std::vector<Json>& calls) {
+  Json merged = Json::object();
+  for (const Json& c : calls) merged = merged_in_turns(merged, c);
+  return merged;
+}
+std::string numbers_sweep::formatted_by(Json& doc, int road, const std::vector<Json>& calls) {
+  return formatted_by_road(doc, road, calls);
+}
+void numbers_sweep::read_back(const Json& doc, const Json& merged, const std::string& name, Tally& tally,
+                              const std::optional<std::set<std::size_t>>& totals) {
+  Sweep sweep;
+  sweep_one(doc, reading_of(merged), name, sweep, totals);
+  tally.charts += sweep.charts, tally.texts += sweep.texts, tally.wrong += sweep.wrong;
+  tally.faults += sweep.faults, tally.flagged += sweep.flagged;
+  for (std::string& d : sweep.disagreements)
+    if (tally.disagreements.size() < 40) tally.disagreements.push_back(std::move(d));
+  for (std::string& f : sweep.faulty)
+    if (tally.faulty.size() < 40) tally.faulty.push_back(std::move(f));
+}
+
+namespace {
+
+TEST(ChartNumbersSweep, EveryCallShapeDrawsEveryPartItNames) {
+  const std::vector<std::string> types = listed_types();
+  ASSERT_EQ(types.size(), 14u);
+  using numbers_sweep::Calls;
+  const numbers_sweep::Shapes& shapes = numbers_sweep::call_shapes();
   const double magnitudes[] = {0.05, 3, 42, 8200, 51000, 730000, 4.6e6, 2.9e8, 3.2e9};
   static const char* const kRoads[] = {"format_numbers", "apply_chart_ops", "create_chart's list", "configure_axes"};
   std::size_t turn = 0;

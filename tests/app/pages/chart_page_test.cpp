@@ -113,6 +113,45 @@ TEST_F(BuiltInChartPage, AnExportedPictureCarriesTheChartAndReopensIt) {
   EXPECT_EQ(data.details->at("chart_data"), **carried);
 }
 
+// A bridge's picture reopened and edited, as a deck chart is by its reference: its closing total
+// stays the last column, and get_chart_state and check_chart say the columns as drawn.
+TEST_F(BuiltInChartPage, AReopenedBridgeEditedColumnByColumnClosesOnItsLastColumn) {
+  const std::string label = open();
+  ASSERT_TRUE(op(label, "create",
+                 Json::parse(R"({"recipe":"revenue-bridge","categories":["FY24","Price","Volume","FY25"],
+                   "series":[{"name":"Revenue","values":[100,12,-5,107]}]})"))
+                  .ok);
+  const std::string path = (home_.home() / "bridge.png").string();
+  ASSERT_TRUE(run(api::chart_window_png_export(app(), label, path, 1.0, std::nullopt, std::nullopt)).has_value());
+  auto carried = documents::chart_png_read_file(path);
+  ASSERT_TRUE(carried.has_value() && carried->has_value());
+  const std::string reopened = open(**carried);
+  const struct {
+    const char* data;
+    std::vector<std::string> drawn;
+  } edits[] = {
+      {R"({"categories":["FY24","Price","Volume","Mix","FX","FY25"],"series":[{"name":"Revenue","values":[100,12,-5,8,-3,112]}]})",
+       {"increase", "increase", "decrease", "increase", "decrease", "total"}},
+      {R"({"categories":["FY24","Price","Volume","FY25"],"series":[{"name":"Revenue","values":[100,12,-5,107]}]})",
+       {"increase", "increase", "decrease", "total"}},
+  };
+  for (const auto& e : edits) {
+    const auto edited = op(reopened, "edit", Json::parse(e.data));
+    ASSERT_TRUE(edited.ok) << edited.error.value_or("");
+    const auto state = op(reopened, "get_chart_state", Json::object());
+    ASSERT_TRUE(state.ok);
+    std::vector<std::string> drawn;
+    for (const Json& column : state.details->at("structure")["waterfall"]["columns"]) drawn.push_back(column["drawnAs"]);
+    EXPECT_EQ(drawn, e.drawn) << e.data;
+    const Json& last = state.details->at("structure")["waterfall"]["columns"].back();
+    EXPECT_EQ(last["from"], 0.0) << e.data;
+    EXPECT_EQ(last["to"], e.drawn.size() == 6 ? 112.0 : 107.0) << e.data;
+    const auto check = op(reopened, "check_chart", Json::object());
+    ASSERT_TRUE(check.ok);
+    EXPECT_EQ(check.details->at("counts")["misread"], 0) << check.details->dump();
+  }
+}
+
 TEST_F(BuiltInChartPage, RefusalsNameTheOperationAndAnUnreadableChartIsNotGuessedAt) {
   const std::string label = open(Json{{"chartType", "line"}});
   const auto edit = op(label, "edit", Json{{"title", "T"}});
