@@ -78,6 +78,20 @@ class JsonExtent {
   // Inside the object or array (its strings included).
   bool open() const { return depth_ > 0; }
   bool in_string() const { return in_string_; }
+  // Feeds bytes until the outermost object or array closes or the text is seen untrackable:
+  // how many it took (all of them when neither happens). Runs of string bytes are passed over
+  // at once.
+  std::size_t feed_until_closed(std::string_view bytes) {
+    std::size_t i = 0;
+    while (i < bytes.size() && trackable_ && !closed_) {
+      if (in_string_ && !escape_) {
+        while (i < bytes.size() && bytes[i] != '"' && bytes[i] != '\\') ++i;
+        if (i == bytes.size()) return i;
+      }
+      feed(bytes[i++]);
+    }
+    return i;
+  }
   // Feeds one byte; true when it closes the outermost object or array.
   bool feed(char c) {
     if (!trackable_ || closed_) return false;
@@ -153,9 +167,11 @@ base::Result<bool> header_starts_here(BufferedReader& reader) {
 // bytes end inside one of them. Other bytes between the values are passed over.
 class ValuesAfter {
  public:
-  void feed(char c) {
-    if (value_.closed() || !value_.trackable()) value_ = JsonExtent();
-    value_.feed(c);
+  void feed(std::string_view bytes) {
+    while (!bytes.empty()) {
+      if (value_.closed() || !value_.trackable()) value_ = JsonExtent();
+      bytes.remove_prefix(value_.feed_until_closed(bytes));
+    }
   }
   bool ends_inside() const { return value_.open(); }
 
@@ -250,14 +266,14 @@ base::Result<std::optional<IncomingMessage>> read_header_message(BufferedReader&
     BASE_TRY_VOID(fill_body_bytes(reader));
     const std::string_view chunk = reader.peek();
     std::size_t take = std::min<std::size_t>(chunk.size(), announced - body.size());
-    for (std::size_t i = 0; i < take; ++i) {
-      if (after_text) {
-        after.feed(chunk[i]);
-      } else if (!extent.closed()) {
-        extent.feed(chunk[i]);
-      } else if (!is_separator(chunk[i])) {
+    if (after_text) {
+      after.feed(chunk.substr(0, take));
+    } else {
+      std::size_t i = extent.closed() ? 0 : extent.feed_until_closed(chunk.substr(0, take));
+      if (extent.closed()) {
+        // Past the JSON text, blanks are the body's; what follows them is looked at below.
+        while (i < take && is_separator(chunk[i])) ++i;
         take = i;
-        break;
       }
     }
     body.append(chunk.substr(0, take));
@@ -301,6 +317,24 @@ base::Result<std::optional<IncomingMessage>> read_header_message(BufferedReader&
   return IncomingMessage{std::move(body), MessageFraming::header, false, std::move(fault)};
 }
 
+// Where a Content-Length line starts right after the JSON text of a line, or npos. A header
+// block whose first line is spoilt is read as lines, and its body then runs on into the next
+// block.
+std::size_t header_after_text(std::string_view line) {
+  // A line that ends as a JSON text does is not looked through (nearly every line).
+  const std::size_t last = line.find_last_not_of(" \t\r\n");
+  if (last == std::string_view::npos || line[last] == '}' || line[last] == ']') return std::string_view::npos;
+  JsonExtent extent;
+  const std::size_t end = extent.feed_until_closed(line);
+  if (!extent.closed()) return std::string_view::npos;
+  std::size_t at = end;
+  while (at < line.size() && (line[at] == ' ' || line[at] == '\t')) ++at;
+  const std::string_view rest = line.substr(at);
+  const bool header = rest.size() > kHeaderName.size() && rest[kHeaderName.size()] == ':' &&
+                      base::equals_ignore_ascii_case(rest.substr(0, kHeaderName.size()), kHeaderName);
+  return header ? end : std::string_view::npos;
+}
+
 base::Result<std::optional<IncomingMessage>> read_line_message(BufferedReader& reader) {
   for (;;) {
     bool oversize = false;
@@ -308,6 +342,10 @@ base::Result<std::optional<IncomingMessage>> read_line_message(BufferedReader& r
     if (!line) return base::fail("stdin read error: " + line.error());
     if (oversize) return IncomingMessage{std::string(), MessageFraming::line, true, {}};
     if (!*line) return std::nullopt;
+    if (const std::size_t next = header_after_text(**line); next != std::string_view::npos) {
+      reader.unread(std::string_view(**line).substr(next));
+      (*line)->resize(next);
+    }
     if (!base::is_valid_utf8(**line)) {
       std::string fault = not_utf8_fault(**line);
       return IncomingMessage{std::move(**line), MessageFraming::line, false, std::move(fault)};

@@ -132,6 +132,9 @@ TEST_F(McpTransport, BadFramingIsAParseErrorAndReadingGoesOn) {
        {header("Content-Length: 90", kPing) + "\n" + kPing + "\n" + kPing + "\n"},
        framed(refusal("Parse error: the Content-Length (90) runs past the message, whose JSON text ends at byte 41")) +
            kPong + "\n" + kPong + "\n"},
+      {"a header block whose first line is spoilt is read as lines, and the next block found after its body",
+       {"Content-Lenght: 40\r\n\r\n" + kPing + header("Content-Length: 40", kPing) + kPing + "\n"},
+       refusal("Parse error: expected value at offset 0") + "\n" + kPong + "\n" + framed_pong + kPong + "\n"},
       {"braces and quotes inside strings", {header("Content-Length: 5", R"({"jsonrpc":"2.0","id":1,"method":"ping","x":"}\"{"})") + kPing + "\n"},
        framed(refusal("Parse error: the Content-Length (5) ends inside the message, whose JSON text runs to byte 51")) +
            kPong + "\n"},
