@@ -163,7 +163,7 @@ base::Result<bool> header_starts_here(BufferedReader& reader) {
          base::equals_ignore_ascii_case(head.substr(0, kHeaderName.size()), kHeaderName);
 }
 
-// The JSON values begun in the bytes after a message's JSON text, fed byte by byte: whether the
+// The JSON values begun in the bytes after a message's JSON text, fed as they come: whether the
 // bytes end inside one of them. Other bytes between the values are passed over.
 class ValuesAfter {
  public:

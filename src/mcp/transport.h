@@ -24,8 +24,9 @@ struct IncomingMessage {
   // A line or body larger than kMaxMessageBytes: passed over unread (the text is empty), to be
   // answered with an error while reading goes on.
   bool oversize = false;
-  // A message whose bytes were read but cannot be taken as sent (not UTF-8, or a Content-Length
-  // that does not match its body): the parse error to answer instead, while reading goes on.
+  // A message whose bytes were read but cannot be taken as sent (not UTF-8, a Content-Length
+  // that does not match its body, a header block without a length it can read, whose text is
+  // then empty): the parse error to answer instead, while reading goes on.
   std::string framing_fault;
 };
 
