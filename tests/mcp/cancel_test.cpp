@@ -219,20 +219,24 @@ TEST_F(McpTransportCancel, AHubRequestEndsAsSoonAsItsCallIsCancelled) {
   auto flag = std::make_shared<std::atomic<bool>>(false);
   auto base_hub = hub_client_new(rt_);
   HubClient hub = base_hub->for_call(flag);
-  std::thread canceller([flag] {
-    std::this_thread::sleep_for(100ms);
+  // Cancelled once the Hub has the request, however long a loaded machine took to send it.
+  Clock::time_point cancelled_at;
+  std::thread canceller([&] {
+    EXPECT_TRUE(wait_until([&] { return hub_.count("/slow") > 0; })) << "nothing reached the Hub";
+    cancelled_at = Clock::now();
     flag->store(true);
   });
-  const auto started = Clock::now();
   auto posted = rt_.block_on(hub_post_json(hub, static_cast<std::uint16_t>(hub_.port()), "/slow", Json::object()));
-  const auto took = Clock::now() - started;
+  const auto ended = Clock::now();
   canceller.join();
   ASSERT_FALSE(posted);
   EXPECT_EQ(posted.error(), "request to /slow failed: the request was cancelled");
-  EXPECT_LT(took, kSlow / 2) << "the request waited for the slow answer";
+  EXPECT_LT(ended - cancelled_at, kSlow / 2) << "the request waited for the slow answer";
   // A call already cancelled sends nothing.
   const std::size_t sent = hub_.count("/slow");
-  EXPECT_FALSE(rt_.block_on(hub_post_json(hub, static_cast<std::uint16_t>(hub_.port()), "/slow", Json::object())));
+  auto again = rt_.block_on(hub_post_json(hub, static_cast<std::uint16_t>(hub_.port()), "/slow", Json::object()));
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "request to /slow failed: the call was cancelled");
   EXPECT_EQ(hub_.count("/slow"), sent);
 }
 
