@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "base/crypto.h"
 #include "base/json.h"
@@ -16,6 +17,15 @@
 
 namespace {
 
+constexpr const char* kHelp =
+    "usage: pptx_describe IN\n"
+    "\n"
+    "Prints, as JSON, the description of the deck IN that an assistant reads before it edits it:\n"
+    "the slide size, the layouts, and every slide with its shapes (ids, names, kinds, frames,\n"
+    "text), with layout warnings: shapes past the slide's edge, text likely to overflow its\n"
+    "frame, shapes covering each other. Text is measured as the slide renderer lays it out. The\n"
+    "deck is only read.\n";
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "pptx_describe: %s\n", message.c_str());
   return 1;
@@ -24,7 +34,11 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) return fail("usage: pptx_describe IN");
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (argc != 2) return fail("usage: pptx_describe IN (--help says more)");
   auto deck = pelnor::pptx_file::read_deck_file(argv[1]);
   if (!deck) return fail(deck.error());
   auto package = pelnor::pptx_file::pptx_package_open(*deck);

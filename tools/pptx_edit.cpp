@@ -3,6 +3,7 @@
 // OUT. For editing a deck from the shell and for the editor's tests; installed with pelnor.
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/fs.h"
@@ -14,6 +15,28 @@ namespace {
 
 using base::json::Json;
 
+constexpr const char* kHelp =
+    "usage: pptx_edit IN EDITS.json OUT\n"
+    "\n"
+    "Runs the slide edits of EDITS.json against the deck IN, writes the edited deck to OUT and\n"
+    "prints each edit's outcome as JSON. Each edit is all or nothing: a failed one is reported,\n"
+    "and the others are written.\n"
+    "\n"
+    "EDITS.json holds a JSON array of slide edits, the same as update_presentation takes (or an\n"
+    "object holding that array as \"slide_edits\"), for example:\n"
+    "\n"
+    "  [{\"slide\": 1, \"ops\": [{\"op\": \"set_text\", \"shape\": \"Title 1\", \"text\": \"Quarterly review\"},\n"
+    "                        {\"op\": \"add_text_box\", \"text\": \"Draft\", \"x\": 40, \"y\": 40,\n"
+    "                         \"width\": 400, \"height\": 60}]},\n"
+    "   {\"op\": \"duplicate_slide\", \"slide\": 1}]\n"
+    "\n"
+    "An edit either names a slide (by \"slide\" number) and lists shape ops in \"ops\", or is a\n"
+    "slide op itself.\n"
+    "Shape ops: set_text, move, align, add_text_box, add_shape, add_picture, insert_chart, delete,\n"
+    "  z_order, rename, set_fill, rotate; \"shape\" names a shape by its id or its name.\n"
+    "Slide ops: add_slide, duplicate_slide, delete_slide, move_slide.\n"
+    "Sizes are pixels at 96 dpi or lengths with a unit (\"2in\", \"72pt\", \"50%\").\n";
+
 int fail(const std::string& message) {
   std::fprintf(stderr, "pptx_edit: %s\n", message.c_str());
   return 1;
@@ -22,7 +45,11 @@ int fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 4) return fail("usage: pptx_edit IN EDITS.json OUT");
+  if (argc == 2 && (std::string_view(argv[1]) == "--help" || std::string_view(argv[1]) == "-h")) {
+    std::fputs(kHelp, stdout);
+    return 0;
+  }
+  if (argc != 4) return fail("usage: pptx_edit IN EDITS.json OUT (--help says more)");
   auto deck = pelnor::pptx_file::read_deck_file(argv[1]);
   if (!deck) return fail(deck.error());
   auto package = pelnor::pptx_file::pptx_package_open(*deck);

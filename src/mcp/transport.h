@@ -5,12 +5,12 @@
 //
 // The reader is blocking: the adapter runs it on the runtime's blocking pool, because standard
 // input may be a file or /dev/null, which an event loop cannot watch.
-#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/result.h"
 
@@ -24,8 +24,9 @@ struct IncomingMessage {
   // A line or body larger than kMaxMessageBytes: passed over unread (the text is empty), to be
   // answered with an error while reading goes on.
   bool oversize = false;
-  // A message whose bytes were read but cannot be taken as sent (not UTF-8, or a Content-Length
-  // that does not match its body): the parse error to answer instead, while reading goes on.
+  // A message whose bytes were read but cannot be taken as sent (not UTF-8, a Content-Length
+  // that does not match its body, a header block without a length it can read, whose text is
+  // then empty): the parse error to answer instead, while reading goes on.
   std::string framing_fault;
 };
 
@@ -83,7 +84,7 @@ class FdSink final : public ByteSink {
 class BufferedReader {
  public:
   static constexpr std::size_t kCapacity = 8192;
-  explicit BufferedReader(ByteSource& source) : source_(source) {}
+  explicit BufferedReader(ByteSource& source) : source_(source), buf_(kCapacity) {}
 
   std::size_t buffered() const { return end_ - pos_; }
   std::string_view peek() const { return {buf_.data() + pos_, end_ - pos_}; }
@@ -93,20 +94,32 @@ class BufferedReader {
   // Reads more bytes after those buffered (moving them to the front first): false at the end of
   // input or when the buffer is full.
   base::Result<bool> fill_more();
+  // Puts bytes consumed from this reader back in front of those buffered, to be read again: a
+  // body whose Content-Length ran into the next message gives that message back. The buffer
+  // grows to hold them, and is back to its size once they are read.
+  void unread(std::string_view bytes);
 
  private:
   ByteSource& source_;
-  std::array<char, kCapacity> buf_{};
+  std::vector<char> buf_;
   std::size_t pos_ = 0;
   std::size_t end_ = 0;
 };
 
 // One message (perhaps one passed over as oversize or read with a framing fault), or nothing at
 // the end of input between messages, or the fatal error text. Faults after which the next
-// message can still be found are answered and reading goes on: a line or body that is not UTF-8,
-// a header line that is not, and a Content-Length that ends inside the body's JSON text (when
-// the rest of it is already buffered) or runs past it into the next message. A Content-Length
-// past the body whose next message has not come yet cannot be told from a body still arriving.
+// message can still be found are answered and reading goes on:
+// - a line or body that is not UTF-8, and a header line that is not;
+// - a header block whose Content-Length is missing or no number: the body is passed over to the
+//   end of its JSON text (or of its line when it is no object or array), and stops early where a
+//   line starts a header block;
+// - a Content-Length that ends inside the body's JSON text (when the rest of it is already
+//   buffered), or that runs past it into the next message: into a header block, seen at once,
+//   or into a line message, seen when the count ends inside a JSON text begun after the body's.
+//   Whatever else follows the JSON text inside the count (a second message whole, a NUL) is
+//   the body's, one message that fails to parse. A Content-Length past the body whose next
+//   message has not come yet cannot be told from a body still arriving, and waits for it.
+// The end of input inside a header block or a counted body ends the session.
 base::Result<std::optional<IncomingMessage>> mcp_read_message(BufferedReader& reader);
 
 // The reply text in its framing: "Content-Length: <n>\r\n\r\n<body>" or "<body>\n".

@@ -49,9 +49,14 @@ TEST_F(McpAdapterE2e, SessionEnds) {
   EXPECT_EQ(cut.out, pong + "}\n");
   EXPECT_EQ(cut.err, "[mcp-adapter] fatal: stdin closed while reading Content-Length headers\n");
 
-  auto bad = run_adapter(home_.path(), "Content-Length: -40\r\n\r\n");
-  EXPECT_EQ(bad.code, 1);
-  EXPECT_EQ(bad.err, "[mcp-adapter] fatal: invalid Content-Length: invalid digit found in string\n");
+  // A length that is no number costs its message only.
+  auto bad = run_adapter(home_.path(), "Content-Length: -40\r\n\r\n" + ping + ping + "\n");
+  const std::string refused =
+      R"({"error":{"code":-32700,"message":"Parse error: invalid Content-Length: invalid digit found in string"},)"
+      R"("id":null,"jsonrpc":"2.0"})";
+  EXPECT_EQ(bad.code, 0);
+  EXPECT_EQ(bad.out, "Content-Length: " + std::to_string(refused.size()) + "\r\n\r\n" + refused + pong + "}\n");
+  EXPECT_EQ(bad.err, "");
 
   auto empty = run_adapter(home_.path(), "");
   EXPECT_EQ(empty.code, 0);

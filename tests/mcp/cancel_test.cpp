@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -83,6 +84,8 @@ class McpTransportCancel : public ::testing::Test {
     McpHooks hooks;
     // Each tool is a route of the fake Hub; what the request gave is noted.
     hooks.call_tool = [this](HubClient& hub, std::string name, Json) -> base::Task<Json> {
+      entered_ = true;
+      while (hold_ && !released_) co_await hub.runtime().sleep(5ms);
       auto port = mcp_read_port_file();
       auto posted = co_await hub_post_json(hub, port.value_or(1), "/" + name, Json::object());
       {
@@ -123,29 +126,69 @@ class McpTransportCancel : public ::testing::Test {
   base::Runtime rt_;
   std::mutex mutex_;
   std::vector<std::string> outcomes_;
+  // A held call waits, before its request to the Hub, until it is released.
+  std::atomic<bool> hold_{false}, entered_{false}, released_{false};
 };
 
+// Waits up to five seconds for `done`.
+template <class Done>
+bool wait_until(Done done) {
+  const auto end = Clock::now() + 5s;
+  while (!done()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// The cancellation may reach the call before its request to the Hub is sent (nothing is sent then)
+// or while the Hub works on it (the request is abandoned); each road is taken in turn.
 TEST_F(McpTransportCancel, ACancelledCallGetsNoReplyAndTheNextIsAnsweredAtOnce) {
-  WatchedSink sink;
-  Clock::time_point cancelled_at;
-  const auto started = Clock::now();
-  auto status = serve_pipe(sink, [&](int fd) {
-    send(fd, call(1, "slow"));
-    std::this_thread::sleep_for(150ms);
-    cancelled_at = Clock::now();
-    send(fd, cancel("1") + ping(2));
-    sink.wait_for_output(kSlow);
-  });
-  const auto served_for = Clock::now() - started;
-  ASSERT_TRUE(status.has_value()) << status.error();
-  EXPECT_EQ(sink.out(), pong(2));
-  ASSERT_TRUE(sink.first_write());
-  // Half the slow call's time: a ping that waited for the call takes all of it, and a loaded
-  // machine is slow to answer it at once.
-  EXPECT_LT(*sink.first_write() - cancelled_at, kSlow / 2) << "the ping waited for the cancelled call";
-  // The adapter dropped its request to the Hub rather than waiting for its answer.
-  EXPECT_EQ(outcomes(), std::vector<std::string>{"request to /slow failed: the request was cancelled"});
-  EXPECT_LT(served_for, kSlow - 2000ms);
+  struct Case {
+    const char* what;
+    bool before_the_request;
+    std::string outcome;
+  };
+  const Case cases[] = {
+      {"before the request", true, "request to /slow failed: the call was cancelled"},
+      {"while the Hub works", false, "request to /slow failed: the request was cancelled"},
+  };
+  for (const auto& c : cases) {
+    hold_ = c.before_the_request;
+    entered_ = released_ = false;
+    {
+      std::lock_guard l(mutex_);
+      outcomes_.clear();
+    }
+    const std::size_t sent_before = hub_.count("/slow");
+    WatchedSink sink;
+    Clock::time_point cancelled_at;
+    const auto started = Clock::now();
+    auto status = serve_pipe(sink, [&](int fd) {
+      send(fd, call(1, "slow"));
+      if (c.before_the_request) {
+        EXPECT_TRUE(wait_until([&] { return entered_.load(); })) << c.what << ": the call never started";
+      } else {
+        EXPECT_TRUE(wait_until([&] { return hub_.count("/slow") > sent_before; })) << c.what << ": nothing reached the Hub";
+      }
+      cancelled_at = Clock::now();
+      send(fd, cancel("1") + ping(2));
+      sink.wait_for_output(kSlow);
+      released_ = true;
+    });
+    const auto served_for = Clock::now() - started;
+    ASSERT_TRUE(status.has_value()) << c.what << ": " << status.error();
+    EXPECT_EQ(sink.out(), pong(2)) << c.what;
+    ASSERT_TRUE(sink.first_write()) << c.what;
+    // Half the slow call's time: a ping that waited for the call takes all of it, and a loaded
+    // machine is slow to answer it at once.
+    EXPECT_LT(*sink.first_write() - cancelled_at, kSlow / 2) << c.what << ": the ping waited for the cancelled call";
+    // The adapter sent nothing, or dropped its request to the Hub rather than waiting for its
+    // answer.
+    EXPECT_EQ(outcomes(), std::vector<std::string>{c.outcome}) << c.what;
+    EXPECT_EQ(hub_.count("/slow"), sent_before + 1 - c.before_the_request) << c.what;
+    EXPECT_LT(served_for, kSlow - 2000ms) << c.what;
+  }
 }
 
 TEST_F(McpTransportCancel, ACancellationOfAnUnknownOrFinishedRequestChangesNothing) {
@@ -176,20 +219,24 @@ TEST_F(McpTransportCancel, AHubRequestEndsAsSoonAsItsCallIsCancelled) {
   auto flag = std::make_shared<std::atomic<bool>>(false);
   auto base_hub = hub_client_new(rt_);
   HubClient hub = base_hub->for_call(flag);
-  std::thread canceller([flag] {
-    std::this_thread::sleep_for(100ms);
+  // Cancelled once the Hub has the request, however long a loaded machine took to send it.
+  Clock::time_point cancelled_at;
+  std::thread canceller([&] {
+    EXPECT_TRUE(wait_until([&] { return hub_.count("/slow") > 0; })) << "nothing reached the Hub";
+    cancelled_at = Clock::now();
     flag->store(true);
   });
-  const auto started = Clock::now();
   auto posted = rt_.block_on(hub_post_json(hub, static_cast<std::uint16_t>(hub_.port()), "/slow", Json::object()));
-  const auto took = Clock::now() - started;
+  const auto ended = Clock::now();
   canceller.join();
   ASSERT_FALSE(posted);
   EXPECT_EQ(posted.error(), "request to /slow failed: the request was cancelled");
-  EXPECT_LT(took, kSlow / 2) << "the request waited for the slow answer";
+  EXPECT_LT(ended - cancelled_at, kSlow / 2) << "the request waited for the slow answer";
   // A call already cancelled sends nothing.
   const std::size_t sent = hub_.count("/slow");
-  EXPECT_FALSE(rt_.block_on(hub_post_json(hub, static_cast<std::uint16_t>(hub_.port()), "/slow", Json::object())));
+  auto again = rt_.block_on(hub_post_json(hub, static_cast<std::uint16_t>(hub_.port()), "/slow", Json::object()));
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "request to /slow failed: the call was cancelled");
   EXPECT_EQ(hub_.count("/slow"), sent);
 }
 

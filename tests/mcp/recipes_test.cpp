@@ -115,6 +115,14 @@ TEST(RecipeCatalogueLookup, ByIdOrByQuery) {
   EXPECT_EQ(get(R"({"query": " xyz "})"),
             "No recipe matches \"xyz\". Build it with create_chart from scratch, or browse halvestrom://guide/recipes.");
 
+  // A long argument is repeated only as its first 80 characters.
+  const std::string long_text = "\u00e9" + std::string(1 << 20, 'x');
+  const std::string echoed = "\u00e9" + std::string(79, 'x') + "\u2026";
+  EXPECT_EQ(get(Json{{"query", long_text}}.dump()),
+            "No recipe matches \"" + echoed +
+                "\". Build it with create_chart from scratch, or browse halvestrom://guide/recipes.");
+  EXPECT_EQ(get(Json{{"id", long_text}}.dump()), "!No recipe \"" + echoed + "\". Recipes: " + std::string(kAllIds) + ".");
+
   const auto use_when = [](std::string_view id) { return recipe(id)["useWhen"].get<std::string>(); };
   EXPECT_EQ(get(R"({"query": "EBITDA bridge"})"),
             recipe_text(recipe("pl-bridge")) + "\nalso_consider:" +

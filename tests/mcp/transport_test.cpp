@@ -64,23 +64,15 @@ TEST_F(McpTransport, AnswersInTheFramingOfEachMessage) {
   }
 }
 
-TEST_F(McpTransport, FramingFaultsEndTheSession) {
+// Input that ends inside a header block or a counted body leaves nothing to read on to.
+TEST_F(McpTransport, InputEndingInsideAMessageEndsTheSession) {
   struct Case {
     const char* what;
     std::string input;
     std::string error;
-    std::string output;  // replies written before the fault
+    std::string output;  // replies written before the end
   };
   const Case cases[] = {
-      {"blank before the colon", header("Content-Length : 40", kPing),
-       "Content-Length framing missing Content-Length header", ""},
-      {"minus sign", header("Content-Length: -40", kPing), "invalid Content-Length: invalid digit found in string", ""},
-      {"letter after the digits", header("Content-Length: 40x", kPing),
-       "invalid Content-Length: invalid digit found in string", ""},
-      {"empty value", header("Content-Length:", kPing), "invalid Content-Length: cannot parse integer from empty string",
-       ""},
-      {"beyond 64 bits", header("Content-Length: 18446744073709551616", kPing),
-       "invalid Content-Length: number too large to fit in target type", ""},
       {"end inside the header block", kPing + "\nContent-Length: 40\r\n",
        "stdin closed while reading Content-Length headers", kPong + "\n"},
       {"end inside the body", header("Content-Length: 40", kPing.substr(0, 20)),
@@ -119,6 +111,8 @@ TEST_F(McpTransport, BadFramingIsAParseErrorAndReadingGoesOn) {
       {"length ends inside the body", {header("Content-Length: 10", kPing) + kPing + "\n"},
        framed(refusal("Parse error: the Content-Length (10) ends inside the message, whose JSON text runs to byte 40")) +
            kPong + "\n"},
+      {"a count of nothing leaves the next line its own", {header("Content-Length: 0", "") + kPing + "\n"},
+       framed(refusal("Parse error: EOF while parsing a value at offset 0")) + kPong + "\n"},
       {"length runs into a header message",
        {header("Content-Length: 60", kPing) + header("Content-Length: 40", kPing)},
        framed(refusal("Parse error: the Content-Length (60) runs past the message, whose JSON text ends at byte 40")) +
@@ -128,6 +122,19 @@ TEST_F(McpTransport, BadFramingIsAParseErrorAndReadingGoesOn) {
            kPong + "\n"},
       {"blanks filling the length are the body's", {header("Content-Length: 43", kPing + " \r\n") + kPing + "\n"},
        framed_pong + kPong + "\n"},
+      {"two messages in one count, then one in each framing",
+       {header("Content-Length: 82", R"({"jsonrpc":"2.0","id":5,"method":"ping"} {"jsonrpc":"2.0","id":52,"method":"ping"})") +
+        header("Content-Length: 40", kPing) + kPing + "\n"},
+       framed(refusal("Parse error: trailing characters at offset 41")) + framed_pong + kPong + "\n"},
+      {"a NUL ending the count", {header("Content-Length: 41", kPing + std::string(1, '\0')) + header("Content-Length: 40", kPing)},
+       framed(refusal("Parse error: trailing characters at offset 40")) + framed_pong},
+      {"length runs over a whole line message into the next",
+       {header("Content-Length: 90", kPing) + "\n" + kPing + "\n" + kPing + "\n"},
+       framed(refusal("Parse error: the Content-Length (90) runs past the message, whose JSON text ends at byte 41")) +
+           kPong + "\n" + kPong + "\n"},
+      {"a header block whose first line is spoilt is read as lines, and the next block found after its body",
+       {"Content-Lenght: 40\r\n\r\n" + kPing + header("Content-Length: 40", kPing) + kPing + "\n"},
+       refusal("Parse error: expected value at offset 0") + "\n" + kPong + "\n" + framed_pong + kPong + "\n"},
       {"braces and quotes inside strings", {header("Content-Length: 5", R"({"jsonrpc":"2.0","id":1,"method":"ping","x":"}\"{"})") + kPing + "\n"},
        framed(refusal("Parse error: the Content-Length (5) ends inside the message, whose JSON text runs to byte 51")) +
            kPong + "\n"},
@@ -141,6 +148,59 @@ TEST_F(McpTransport, BadFramingIsAParseErrorAndReadingGoesOn) {
   auto broken = serve(rt_, {header("Content-Length: 10", kPing.substr(0, 10))});
   ASSERT_TRUE(broken.status.has_value()) << broken.status.error();
   EXPECT_EQ(broken.out, framed(refusal("Parse error: EOF while parsing an object at offset 10")));
+}
+
+// A header block whose Content-Length cannot be read is answered with a parse error; its body,
+// of unknown length, is passed over to the end of its JSON text, and the next message is read
+// in its own framing.
+TEST_F(McpTransport, AHeaderBlockWithoutALengthIsAnsweredAndReadingGoesOn) {
+  const auto refused = [](std::string_view message) {
+    const std::string body =
+        R"({"error":{"code":-32700,"message":")" + std::string(message) + R"("},"id":null,"jsonrpc":"2.0"})";
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  const std::string next = header("Content-Length: 40", kPing) + kPing + "\n";
+  const std::string next_answered = "Content-Length: 36\r\n\r\n" + kPong + kPong + "\n";
+  const std::string invalid = "Parse error: invalid Content-Length: ";
+  struct Case {
+    const char* what;
+    std::string block;  // the faulty message, followed in the input by `next`
+    std::string error;
+  };
+  const Case cases[] = {
+      {"a byte that is not UTF-8 in the value", "Content-Length: 40\xff\r\n\r\n" + kPing,
+       "Parse error: a header line is not valid UTF-8"},
+      {"a byte that is not UTF-8 before the colon", "Content-Length\xff: 40\r\n\r\n" + kPing,
+       "Parse error: a header line is not valid UTF-8"},
+      {"minus sign", header("Content-Length: -40", kPing), invalid + "invalid digit found in string"},
+      {"letter after the digits", header("Content-Length: 40x", kPing), invalid + "invalid digit found in string"},
+      {"empty value", header("Content-Length:", kPing), invalid + "cannot parse integer from empty string"},
+      {"beyond 64 bits", header("Content-Length: 18446744073709551616", kPing),
+       invalid + "number too large to fit in target type"},
+      {"a later invalid length replaces a good one", "Content-Length: 40\r\nContent-Length: x\r\n\r\n" + kPing,
+       invalid + "invalid digit found in string"},
+      {"blank before the colon", header("Content-Length : 40", kPing),
+       "Parse error: Content-Length framing missing Content-Length header"},
+      {"a body over lines, with braces and a header name in its strings",
+       header("Content-Length: x", "{\"a\": \"}\\\"{\",\n\"b\": [\n\"\\nContent-Length: 3\"]}"),
+       invalid + "invalid digit found in string"},
+      {"a body cut short ends where a header block starts", header("Content-Length: x", "{\"a\": [1,\r\n"),
+       invalid + "invalid digit found in string"},
+      {"no body", header("Content-Length: x", ""), invalid + "invalid digit found in string"},
+      {"a body that is no JSON text ends with its line", header("Content-Length: x", "ping me\n"),
+       invalid + "invalid digit found in string"},
+  };
+  for (const auto& c : cases) {
+    auto served = serve(rt_, {c.block + next});
+    EXPECT_TRUE(served.status.has_value()) << c.what << ": " << served.status.error();
+    EXPECT_EQ(served.out, refused(c.error) + next_answered) << c.what;
+  }
+  // Read a byte at a time, the body and the next block's name arrive in pieces.
+  std::vector<std::string> bytes;
+  for (char b : header("Content-Length: x", "{\"a\":\n") + next) bytes.emplace_back(1, b);
+  auto served = serve(rt_, bytes);
+  EXPECT_TRUE(served.status.has_value()) << served.status.error();
+  EXPECT_EQ(served.out, refused(invalid + "invalid digit found in string") + next_answered);
 }
 
 TEST_F(McpTransport, AMessageOverTheLimitIsAnsweredAndReadingGoesOn) {

@@ -118,11 +118,11 @@ struct FileCommitRequest {
 // another program; nothing was written. Call again."). A dry run never waits: "dry_run_refused"
 // says what the write would meet ("the write would be refused: ...": a damaged part, the deck
 // changed or held by another writer, a folder that takes no new file or has no room for it), and
-// "dry_run_copy" the scratch copy of the whole deck it wrote to find it.
-// nor is one whose write a stop of the Hub called off (app/write_call_off.h) before it began:
-// (503, "the Hub is stopping; this write was called off before it replaced <path>, so nothing was
-// written. ..."), answered when the call-off comes, whatever step the commit is in, which then
-// ends at its next step.
+// "dry_run_copy" the scratch copy of the whole deck it wrote to find it. Nor is a deck written
+// whose write a stop of the Hub called off (app/write_call_off.h) before it began: (503, "the Hub
+// is stopping; this write was called off before it replaced <path>, so nothing was written.
+// ..."), answered when the call-off comes, whatever step the commit is in, which then ends at its
+// next step.
 base::Task<api::ApiResult<base::json::Json>> pptx_file_commit(platform::AppHandle app, FileCommitRequest request);
 
 }  // namespace pelnor::pptx_file::target
