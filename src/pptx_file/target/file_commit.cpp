@@ -819,12 +819,14 @@ WriteOutcome Commit::write_blocking() {
   (void)own_temporaries_remove(base::path_text(deck_path_), std::chrono::system_clock::now());
   bool changed = false;
   std::optional<std::string> damaged;
+  bool unreadable = false;
   auto done = base::write_file_atomic_with(
       deck_path_,
       [&](int fd) -> base::Status {
         auto into = pptx_package_write_into(package_, fd);
         if (into) return {};
         damaged = std::move(into.error().damaged_part);
+        unreadable = into.error().unreadable_part.has_value();
         return base::fail(std::move(into.error().message));
       },
       {.follow_link = true,
@@ -845,6 +847,9 @@ WriteOutcome Commit::write_blocking() {
     return {400, base::path_text(deck_path_) + " is damaged, so it cannot be written: " + done.error() +
                      "; nothing was written."};
   }
+  // A part the copy could not read (a read error of the disk): the read's own failure, and
+  // nothing was written.
+  if (!done && unreadable) return {mcp::kRefusalStatus, base::path_text(deck_path_) + ": " + done.error(), true};
   if (!done) return {500, done.error()};
   return {};
 }

@@ -128,8 +128,10 @@ struct FileCommitRequest {
 // file or has no room or inode left for it), and "dry_run_copy" the scratch copy of the whole deck
 // it wrote to find it. A deck the write may not replace (pptx_deck_write_refusal) is refused
 // before anything is read, rendered or waited for, and again right before its write: (422 typed
-// as a refusal, "<path> is read-only; nothing was written.", and so for the other reasons). The
-// new deck keeps the old one's mode, and its owner and group where the Hub's
+// as a refusal, "<path> is read-only; nothing was written.", and so for the other reasons). A
+// part the write's copy cannot read from the file (a read error of its disk) is the read's own
+// failure, typed as a refusal: (422, "<path>: could not read <part>: <reason>; nothing was
+// written."). The new deck keeps the old one's mode, and its owner and group where the Hub's
 // user may give them.
 // nor is one whose write a stop of the Hub called off (app/write_call_off.h) before it began:
 // (503, "the Hub is stopping; this write was called off before it replaced <path>, so nothing was

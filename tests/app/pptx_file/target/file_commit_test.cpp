@@ -34,6 +34,7 @@
 #include "testing/picture_decks.h"
 #include "testing/temp_home.h"
 #include "testing/zip_fixtures.h"
+#include "tests/app/pptx_file/refusing_source.h"
 
 namespace pelnor::pptx_file::target {
 namespace {
@@ -1032,6 +1033,31 @@ TEST(FileTargetDeckRights, AnotherUsersDeckIsRefusedWhereItsUserMayNotReplaceIt)
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_EQ(said, c.refusal.empty() ? "" : deck.string() + c.refusal);
   }
+}
+
+// A write whose copy of the deck meets a part it cannot read (a disk that gives read errors)
+// writes nothing and answers with the read's own failure as a refusal, so the caller reads that
+// nothing was written, not a bare failure of the Hub.
+TEST_F(FileTargetCommit, AReadFailureDuringTheWriteIsAnsweredAsARefusal) {
+  const std::string name = "ppt/media/image1.bmp";
+  const pptx_fixture::RefusingSource failing(testing::picture_deck({.picture = testing::unpackable_bytes(1 << 20, 5), .stored = true}), name);
+  auto theirs = pptx_package_open(failing.source());
+  ASSERT_TRUE(theirs) << theirs.error();
+  SlideEditor editor = editor_.editor();
+  editor.apply = [&, apply = editor.apply](PptxPackage& package, const std::vector<Json>& edits) {
+    for (const PptxPart& part : theirs->parts) {
+      if (part.name == name) package.parts.push_back(part);  // copied from its file by the write
+    }
+    *failing.failing = EIO;
+    return apply(package, edits);
+  };
+  pptx_file_slide_editor_set(editor);
+  const std::string bytes = deck_on_disk();
+  auto reply = commit(touch_request(false));
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error(), (api::ApiFailure{mcp::kRefusalStatus,
+                                            path_ + ": could not read " + name + ": Input/output error; nothing was written.", true}));
+  EXPECT_EQ(deck_on_disk(), bytes);
 }
 
 }  // namespace
