@@ -6,7 +6,10 @@
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -309,12 +312,15 @@ std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested,
     return std::unexpected(AtomicFailure{step, err, tmp});
   };
   if (options.owner_only && ::fchmod(fd.get(), 0600) != 0) return failed(Step::Write, errno);
+  // The replaced file's owner and group where this user may give them (an owner only the
+  // superuser may; a group of the user's own), then its permission bits, which a change of owner
+  // clears of set-id bits; before the flush, so that they reach the disk with the bytes.
+  if (struct stat st {}; ::stat(path.c_str(), &st) == 0) {
+    if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0) (void)::fchown(fd.get(), static_cast<uid_t>(-1), st.st_gid);
+    if (!options.owner_only) (void)::fchmod(fd.get(), st.st_mode & 07777);
+  }
   if (auto w = fill(fd.get()); !w) return failed(Step::Write, w.error());
   if (options.durable && ::fsync(fd.get()) != 0) return failed(Step::Flush, errno);
-  if (!options.owner_only) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) (void)::fchmod(fd.get(), st.st_mode & 07777);
-  }
   // The caller's last look at the target, with nothing but the rename after it.
   const auto refused = [&]() -> std::optional<std::string> {
     if (!options.before_replace) return std::nullopt;
@@ -396,6 +402,69 @@ std::expected<void, int> write_file_atomic_errno(const fs::path& requested, std:
   const AtomicFailure& f = written.error();
   if (f.step == AtomicFailure::Step::NoParent || f.step == AtomicFailure::Step::NoName) return std::unexpected(EISDIR);
   return std::unexpected(f.err);
+}
+
+std::optional<FolderRoom> folder_room(const fs::path& folder) {
+  struct statvfs st {};
+  if (::statvfs(folder.c_str(), &st) != 0) return std::nullopt;
+  FolderRoom room{static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize, std::nullopt};
+  // A file system that counts no files (f_files 0) has no bound on them to say.
+  if (st.f_files > 0) room.files = static_cast<std::uint64_t>(st.f_favail);
+  return room;
+}
+
+namespace {
+
+// The immutable and append-only flags of what is at `path` itself, where the file system says
+// (statx, else the flags of an opened file); none where it says nothing.
+struct InodeFlags {
+  bool immutable = false;
+  bool append_only = false;
+};
+std::optional<InodeFlags> inode_flags(const fs::path& path) {
+  struct statx stx {};
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_TYPE, &stx) == 0 &&
+      (stx.stx_attributes_mask & (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) == (STATX_ATTR_IMMUTABLE | STATX_ATTR_APPEND)) {
+    return InodeFlags{(stx.stx_attributes & STATX_ATTR_IMMUTABLE) != 0, (stx.stx_attributes & STATX_ATTR_APPEND) != 0};
+  }
+  UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC));
+  int flags = 0;
+  if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return std::nullopt;
+  return InodeFlags{(flags & FS_IMMUTABLE_FL) != 0, (flags & FS_APPEND_FL) != 0};
+}
+
+}  // namespace
+
+std::optional<std::string> file_replace_refusal(const fs::path& file) {
+  std::error_code ec;
+  fs::path path = file;
+  if (fs::is_symlink(fs::symlink_status(file, ec))) {
+    fs::path resolved = fs::weakly_canonical(file, ec);
+    if (!ec && !resolved.empty()) path = std::move(resolved);
+  }
+  fs::path folder = path.parent_path();
+  if (folder.empty()) folder = ".";
+  struct stat st {};
+  const bool exists = ::lstat(path.c_str(), &st) == 0;
+  if (exists) {
+    if (const auto flags = inode_flags(path)) {
+      if (flags->immutable) return path_text(path) + " is immutable (chattr +i)";
+      if (flags->append_only) return path_text(path) + " is append-only (chattr +a), so it cannot be replaced";
+    }
+  }
+  struct stat dir {};
+  if (::stat(folder.c_str(), &dir) != 0) return std::nullopt;
+  // (An immutable folder takes no new file: the write's first step is refused, and leaves nothing.)
+  if (const auto flags = inode_flags(folder); exists && flags && flags->append_only) {
+    return path_text(folder) + " is append-only (chattr +a), so no file in it can be replaced";
+  }
+  // In a folder with the sticky bit only the owner of a file or of the folder may replace the
+  // file (or one the system exempts: the superuser).
+  const uid_t user = ::geteuid();
+  if (exists && (dir.st_mode & S_ISVTX) != 0 && user != 0 && st.st_uid != user && dir.st_uid != user) {
+    return path_text(path) + " belongs to another user in a shared folder (sticky) where only its owner may replace it";
+  }
+  return std::nullopt;
 }
 
 bool path_text_is_nameable(std::string_view path) { return path.find('\0') == std::string_view::npos; }

@@ -94,8 +94,9 @@ struct WriteOptions {
 
 // Writes through a temporary file ".<name>.halvestrom-<uuid>.tmp" beside the target (the name
 // cut short when the whole would pass the folder's longest file name, so that every name the
-// folder takes can be written): write, fsync (unless not `durable`), the replaced file's
-// permission bits (a secret stays 0600), rename over the target, fsync of the folder (unless not
+// folder takes can be written): the replaced file's owner and group where this user may give
+// them and its permission bits (a secret stays 0600), write, fsync (unless not `durable`),
+// rename over the target, fsync of the folder (unless not
 // `durable`). Readers see the old or the new content, never a mix; the temporary file is removed
 // on every failure, and what interrupted writes of the same file left beside it is removed
 // before (remove_orphaned_temporaries_of; not with sweep_leftovers off). Errors, all naming the target, never the temporary:
@@ -126,6 +127,26 @@ std::expected<void, int> create_new_copy(int dir_fd, std::string_view name, cons
                                          int mode = 0644);
 // The same for a path: its folder is opened as it stands.
 std::expected<void, int> create_new_file(const std::filesystem::path& path, std::string_view bytes, int mode = 0644);
+
+// ---- what a write into a folder would meet ----
+// The room left on the file system of `folder` (statvfs): the bytes free to this process, and
+// the new files (inodes) it may still make, none where the file system counts no files. Nothing
+// where the folder cannot be looked at.
+struct FolderRoom {
+  std::uint64_t bytes = 0;
+  std::optional<std::uint64_t> files;
+};
+std::optional<FolderRoom> folder_room(const std::filesystem::path& folder);
+
+// Why the system would refuse to replace `file` (a link's target, as write_file_atomic with
+// follow_link replaces it) by a new file renamed over it from its folder, for this process's
+// user, before anything is written: "<path> is immutable (chattr +i)", "<path> is append-only
+// (chattr +a), so it cannot be replaced", "<folder> is append-only (chattr +a), so no file in it can be replaced", "<path>
+// belongs to another user in a shared folder (sticky) where only its owner may replace it".
+// Nothing where it would go on, as far as the system says (a file system without these flags
+// says nothing of them). The file's own permission bits do not bind a rename; see faccessat for
+// them.
+std::optional<std::string> file_replace_refusal(const std::filesystem::path& file);
 
 // ---- names from outside ----
 // Whether a path or file name can name anything on disk: it holds no NUL character (the

@@ -127,6 +127,11 @@ class ZipSource {
   // Fails for a file whose size or modification time is no longer what it was when opened:
   // "the file changed since it was read".
   Status unchanged() const;
+  // How many reads of the source failed with an errno (a read error of the disk, not an end met
+  // early), and the errno of the last: an archive that would not open over it while one failed
+  // is unreadable, not damaged.
+  std::uint64_t read_failures() const { return read_failures_.load(std::memory_order_relaxed); }
+  int last_read_failure() const { return last_read_failure_.load(std::memory_order_relaxed); }
 
  private:
   ZipSource() = default;
@@ -138,6 +143,8 @@ class ZipSource {
   int fd_ = -1;
   std::uint64_t size_ = 0;
   std::int64_t mtime_ns_ = 0;
+  mutable std::atomic<std::uint64_t> read_failures_{0};
+  mutable std::atomic<int> last_read_failure_{0};
   // The file's device and inode, for a source read from a file (also one read whole).
   bool from_file_ = false;
   std::uint64_t device_ = 0;

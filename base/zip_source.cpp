@@ -200,12 +200,19 @@ int ZipSource::read_at(std::uint64_t offset, std::size_t n, char* out) const {
     std::copy_n(bytes_->data() + offset, n, out);
     return 0;
   }
-  if (reads_) return reads_(offset, n, out);
+  const auto failed = [this](int err) {
+    if (err > 0) {
+      last_read_failure_.store(err, std::memory_order_relaxed);
+      read_failures_.fetch_add(1, std::memory_order_relaxed);
+    }
+    return err;
+  };
+  if (reads_) return failed(reads_(offset, n, out));
   std::size_t done = 0;
   while (done < n) {
     const ssize_t got = ::pread(fd_, out + done, n - done, static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return errno != 0 ? errno : EIO;
+    if (got < 0) return failed(errno != 0 ? errno : EIO);
     if (got == 0) return kEndedEarly;
     done += static_cast<std::size_t>(got);
   }

@@ -2,7 +2,10 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -157,6 +160,40 @@ TEST(Fs, WriteFileAtomicCanKeepTheModeAndWriteThroughALink) {
   EXPECT_FALSE(fs::is_symlink(link));
   EXPECT_EQ(base::read_file(real, 100).value(), "through");
   EXPECT_EQ(base::write_file_atomic_errno(dir.path() / "missing" / "x", "y").error(), ENOENT);
+}
+
+// The room of a folder's disk counts its new files as well as its bytes: a disk with no file left
+// to make says 0, whatever room its bytes have. Shown on a small file system of its own, mounted
+// by a child of the test in a mount namespace of its own (the superuser's only).
+TEST(Fs, FolderRoomCountsTheFilesLeftToMake) {
+  pelnor::testing::TempDir dir;
+  const auto room = base::folder_room(dir.path());
+  ASSERT_TRUE(room);
+  EXPECT_GT(room->bytes, 0u);
+  if (::geteuid() != 0) GTEST_SKIP() << "a file system of the test's own needs the superuser";
+  int out[2];
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    char said = 's';  // skipped: no mount namespace here
+    if (::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+        ::mount("tmpfs", dir.path().c_str(), "tmpfs", 0, "nr_inodes=2,size=1m") == 0) {
+      const auto before = base::folder_room(dir.path());
+      const int fd = ::open((dir.path() / "a").c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+      const auto full = base::folder_room(dir.path());
+      said = before && before->files == 1u && fd >= 0 && full && full->files == 0u && full->bytes > 0 ? 'y' : 'n';
+    }
+    (void)!::write(out[1], &said, 1);
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  char said = 0;
+  EXPECT_EQ(::read(out[0], &said, 1), 1);
+  ::close(out[0]);
+  ::waitpid(child, nullptr, 0);
+  if (said == 's') GTEST_SKIP() << "no mount namespace of its own here";
+  EXPECT_EQ(said, 'y');
 }
 
 TEST(Fs, ReadFileHonoursTheCap) {

@@ -8,6 +8,7 @@ std::string PptxError::display() const {
     case PptxErrorKind::Unsupported: return "unsupported: " + message;
     case PptxErrorKind::WriteFailed: return "write failed: " + message;
     case PptxErrorKind::MalformedXml: return "malformed XML: " + message;
+    case PptxErrorKind::Unreadable: return "could not read the file: " + message;
   }
   return message;
 }

@@ -149,7 +149,14 @@ bool markup_part(std::string_view name) {
 // header and entry) cost an edit of a small deck more than the reading itself.
 constexpr std::uint64_t kWholeFileBytes = 8 << 20;
 
-base::Result<PptxPackage> open_source(std::shared_ptr<const base::ZipSource> source, std::stop_token stop) {
+// Why a read of the package failed, naming its file where the caller knows it.
+std::string read_failed_text(const fs::path* path, int err) {
+  if (!path) return "could not read the package: " + base::errno_text(err);
+  return fmt::format("Could not read {}: {}", base::path_text(*path), base::errno_text(err));
+}
+
+base::Result<PptxPackage> open_source(std::shared_ptr<const base::ZipSource> source, std::stop_token stop,
+                                      const fs::path* path = nullptr) {
   base::ZipLimits limits;
   limits.max_entries = UINT64_MAX;
   limits.max_entry_size = kMaxPartBytes;
@@ -160,8 +167,12 @@ base::Result<PptxPackage> open_source(std::shared_ptr<const base::ZipSource> sou
   // A package in memory is read at open but for its large parts; of one kept in its file, only
   // what every call reads.
   const bool in_file = source->bytes() == nullptr;
+  const std::shared_ptr<const base::ZipSource> read_from = source;
+  const std::uint64_t failed_before = source->read_failures();
   auto zip = base::ZipArchive::open_source(std::move(source), limits);
   if (!zip) {
+    // A read the disk refused is no archive that is not a package.
+    if (read_from->read_failures() != failed_before) return base::fail(read_failed_text(path, read_from->last_read_failure()));
     // Two entries of one part name: this reader would take the first, other programs the last.
     const std::string_view why = zip.error();
     for (const auto& [head, text] : {std::pair<std::string_view, std::string_view>{
@@ -277,11 +288,16 @@ base::Result<std::shared_ptr<const base::ZipSource>> pptx_deck_source(const fs::
 }
 
 base::Result<PptxPackage> pptx_package_open_file(const fs::path& path, std::stop_token stop) {
-  return open_source(BASE_TRY(pptx_deck_source(path)), std::move(stop));
+  return open_source(BASE_TRY(pptx_deck_source(path)), std::move(stop), &path);
 }
 
 base::Result<PptxPackage> pptx_package_open(std::shared_ptr<const base::ZipSource> source, std::stop_token stop) {
   return open_source(std::move(source), std::move(stop));
+}
+
+base::Result<PptxPackage> pptx_package_open(std::shared_ptr<const base::ZipSource> source, const fs::path& path,
+                                            std::stop_token stop) {
+  return open_source(std::move(source), std::move(stop), &path);
 }
 
 std::shared_ptr<const base::ZipSource> pptx_package_source(const PptxPackage& package) {
@@ -500,10 +516,10 @@ base::Result<std::vector<EditorRelationship>> pptx_part_rels(const PptxPackage& 
   return rels_parse(rels->view(), part);
 }
 
-std::vector<std::string> pptx_damaged_related_parts(const PptxPackage& package, std::string_view part) {
-  std::vector<std::string> damaged;
+PptxRelatedPartFailures pptx_related_part_failures(const PptxPackage& package, std::string_view part) {
+  PptxRelatedPartFailures failures;
   auto rels = pptx_part_rels(package, part);
-  if (!rels) return damaged;
+  if (!rels) return failures;
   std::unordered_set<std::string_view> seen;
   for (const auto& rel : *rels) {
     if (rel.external || !seen.insert(rel.target).second) continue;
@@ -511,10 +527,11 @@ std::vector<std::string> pptx_damaged_related_parts(const PptxPackage& package, 
     const base::ZipEntryPlace* place = related ? related->place() : nullptr;
     if (!place || related->file->held_bytes() > 0) continue;
     if (auto checked = base::zip_check_place(*place); !checked) {
-      damaged.push_back(fmt::format("could not read {}: {}", related->name, checked.error().reason));
+      (checked.error().unreadable() ? failures.unreadable : failures.damaged)
+          .push_back(fmt::format("could not read {}: {}", related->name, checked.error().reason));
     }
   }
-  return damaged;
+  return failures;
 }
 
 base::Result<std::vector<SlideEntry>> pptx_slide_id_list(const PptxPackage& package) {

@@ -122,8 +122,13 @@ base::Result<std::shared_ptr<const base::ZipSource>> pptx_deck_source(const std:
 // The same through `fd`, a descriptor of the deck at `path` that the caller opened (and keeps:
 // the source reads through a duplicate, the same opening, so a lock held on it covers its reads).
 base::Result<std::shared_ptr<const base::ZipSource>> pptx_deck_source(const std::filesystem::path& path, int fd);
-// The package of a deck source (pptx_deck_source's, say). Errors as pptx_package_open.
+// The package of a deck source (pptx_deck_source's, say). Errors as pptx_package_open, and "could
+// not read the package: <reason>" where a read of the source failed (a read error of its disk).
 base::Result<PptxPackage> pptx_package_open(std::shared_ptr<const base::ZipSource> source, std::stop_token stop = {});
+// The same for the source of the deck at `path`, whose failed read is "Could not read <path>:
+// <reason>", as pptx_deck_source says it.
+base::Result<PptxPackage> pptx_package_open(std::shared_ptr<const base::ZipSource> source,
+                                            const std::filesystem::path& path, std::stop_token stop = {});
 // The source a package's parts as read were read from (the file kept open, or the bytes read
 // whole), so that another reader of the same deck need not open its file again; null when no part
 // is as read.
@@ -209,10 +214,16 @@ std::string pptx_rels_part_name(std::string_view part);
 // The relationships of a part, in document order; none when it has no relationships part.
 // Errors: "<rels part> is not UTF-8", "XML: <why>".
 base::Result<std::vector<EditorRelationship>> pptx_part_rels(const PptxPackage& package, std::string_view part);
-// Of the parts as read that `part` relates to (its pictures, say), the damaged ones: their bytes in
-// their file are not what its directory says, each "could not read <name>: <why>". Each is read
-// through without being held (a part checked before for its file by its packed bytes alone).
-std::vector<std::string> pptx_damaged_related_parts(const PptxPackage& package, std::string_view part);
+// Of the parts as read that `part` relates to (its pictures, say), those that cannot be had from
+// their file, each "could not read <name>: <why>": damaged ones, whose bytes in their file are
+// not what its directory says, and unreadable ones, whose read the disk refused (which may pass
+// another time). Each is read through without being held (a part checked before for its file by
+// its packed bytes alone).
+struct PptxRelatedPartFailures {
+  std::vector<std::string> damaged;
+  std::vector<std::string> unreadable;
+};
+PptxRelatedPartFailures pptx_related_part_failures(const PptxPackage& package, std::string_view part);
 // The slides of ppt/presentation.xml in deck order. Errors: those of the two readers above,
 // "presentation.xml: <why>".
 base::Result<std::vector<SlideEntry>> pptx_slide_id_list(const PptxPackage& package);

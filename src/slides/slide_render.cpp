@@ -7,6 +7,7 @@
 #include "base/async.h"
 #include "base/crypto.h"
 #include "base/encode.h"
+#include "base/fs.h"
 #include "base/json.h"
 #include "pptx_file/package.h"
 #include "slides/deck_memory.h"
@@ -234,7 +235,11 @@ base::Result<DeckRevisionPtr> SlideStore::load(const std::shared_ptr<const base:
   std::shared_ptr<const std::string> bytes(source, source->bytes());
   if (!bytes) {
     auto whole = std::make_shared<std::string>(static_cast<std::size_t>(source->size()), '\0');
-    if (!source->read(0, whole->size(), whole->data())) return base::fail("the presentation could not be read whole");
+    if (const int failed = source->read_at(0, whole->size(), whole->data())) {
+      return base::fail("the presentation could not be read: " + (failed == base::ZipSource::kEndedEarly
+                                                                      ? std::string("its file ended before its bytes did")
+                                                                      : base::errno_text(failed)));
+    }
     bytes = std::move(whole);
   }
   return load_opened(*bytes, [&bytes] { return pptx_file::pptx_package_open(bytes); });

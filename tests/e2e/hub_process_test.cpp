@@ -661,21 +661,29 @@ struct AppendOnlyUndone {
   ~AppendOnlyUndone() { set_append_only(folder, false); }
 };
 
-// A write whose folder refuses both its rename and the removal of its temporary fails and leaves
-// the temporary; once the folder lets files go again, the Hub takes it back while it runs.
+// A write whose folder, made append-only once the write has looked at it, refuses both its rename
+// and the removal of its temporary fails and leaves the temporary; once the folder lets files go
+// again, the Hub takes it back while it runs. (A folder append-only before the write is refused
+// before anything is written.)
 TEST_F(HubProcess, ATemporaryTheFolderKeptIsRemovedOnceTheFolderLetsItGo) {
   const std::string old = large_deck(64u << 10);
   const fs::path deck = deck_in_home(old);
   const fs::path decks = deck.parent_path();
   if (!set_append_only(decks, true)) GTEST_SKIP() << "no append-only folders here (file system or rights)";
+  set_append_only(decks, false);
   const AppendOnlyUndone unlocked{decks};
   Env env = try_out_env(home_.path());
+  env["HALVESTROM_TEST_COMMIT_HOLD_MS"] = "1500";
   const fs::path err = logs_.path() / "err.txt";
   std::optional<e2e::HubRun> hub;
   const auto api = e2e::start_hub(hub, env, home_.path(), err);
   ASSERT_TRUE(api) << read_bytes(err);
   const std::string body = text_box_commit(deck, "Refused");
-  const e2e::HttpAnswer answer = api->call_when_ready("POST", "/mcp/file/commit", body);
+  auto commit = std::async(std::launch::async, [&] { return api->call_when_ready("POST", "/mcp/file/commit", body); });
+  ASSERT_TRUE(eventually([&] { return read_bytes(err).find("commit: holding the write") != std::string::npos; }, 20s))
+      << read_bytes(err);
+  ASSERT_TRUE(set_append_only(decks, true));
+  const e2e::HttpAnswer answer = commit.get();
   EXPECT_GE(answer.status, 400) << answer.body;
   EXPECT_NE(answer.body.find("nothing was written"), std::string::npos) << answer.body;
   EXPECT_EQ(temporaries_in(decks).size(), 1u);

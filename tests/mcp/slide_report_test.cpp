@@ -54,6 +54,11 @@ TEST(SlideReport, SlideLines) {
       {R"({"slide":2,"thumbnail_error":"cut","damaged_parts":["could not read ppt/media/a.png: EOF"]})",
        "slide 2 (id null)\n  thumbnail: unavailable (cut)\n  ! damaged in the file: could not read ppt/media/a.png: EOF\n"
        "  (no shapes)"},
+      // A part the disk would not give is said as a read that failed, never as damage.
+      {R"({"slide":2,"thumbnail_png":"/t/2.png","unreadable_parts":["could not read ppt/media/a.png: Input/output error"]})",
+       "slide 2 (id null)\n  thumbnail_png: /t/2.png\n"
+       "  ! could not be read from the file, left out of the thumbnail: could not read ppt/media/a.png: Input/output error\n"
+       "  (no shapes)"},
       {R"({"slide":1,"notes":" \n\t\n "})", "slide 1 (id null)\n  (no shapes)\n  speaker notes: none yet"},
       {R"({"slide":1,"notes":"a\nb"})", "slide 1 (id null)\n  (no shapes)\n  speaker notes: a / b"},
       {R"({"slide":1,"notes":")" + n801 + R"("})",

@@ -5,6 +5,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/fs.h"
 #include "base/log.h"
 #include "base/num.h"
 #include "base/text.h"
@@ -1072,6 +1073,27 @@ std::expected<model::Presentation, PptxError> read_on_demand(base::Result<OpcPac
   return presentation_of(reader);
 }
 
+// The package of a deck kept in its file, opened on demand. A read of the file that failed while
+// it opened (a read error of the disk) is a failed read, not a file that is no deck.
+std::expected<OpcPackage, PptxError> open_kept(std::shared_ptr<const base::ZipSource> source) {
+  const std::shared_ptr<const base::ZipSource> read_from = source;
+  const uint64_t failed_before = read_from->read_failures();
+  auto package = opc_open_package_on_demand(std::move(source));
+  if (package) return std::move(*package);
+  if (read_from->read_failures() != failed_before) {
+    return std::unexpected(PptxError{PptxErrorKind::Unreadable, base::errno_text(read_from->last_read_failure())});
+  }
+  return std::unexpected(not_pptx(std::move(package).error()));
+}
+
+std::expected<model::Presentation, PptxError> read_kept(std::shared_ptr<const base::ZipSource> source,
+                                                        std::optional<uint64_t> only_slide, bool picture_bytes) {
+  auto package = open_kept(std::move(source));
+  if (!package) return std::unexpected(std::move(package).error());
+  Reader reader(*package, only_slide, picture_bytes);
+  return presentation_of(reader);
+}
+
 }  // namespace
 
 std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::span<const uint8_t> bytes,
@@ -1081,7 +1103,7 @@ std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::
 
 std::expected<model::Presentation, PptxError> pptx_read_presentation_slide(std::shared_ptr<const base::ZipSource> source,
                                                                            uint64_t index) {
-  return read_on_demand(opc_open_package_on_demand(std::move(source)), index, true);
+  return read_kept(std::move(source), index, true);
 }
 
 struct PptxSlideReads::Opened {
@@ -1095,8 +1117,8 @@ PptxSlideReads& PptxSlideReads::operator=(PptxSlideReads&&) noexcept = default;
 PptxSlideReads::~PptxSlideReads() = default;
 
 std::expected<PptxSlideReads, PptxError> PptxSlideReads::open(std::shared_ptr<const base::ZipSource> source) {
-  auto package = opc_open_package_on_demand(std::move(source));
-  if (!package) return std::unexpected(not_pptx(std::move(package).error()));
+  auto package = open_kept(std::move(source));
+  if (!package) return std::unexpected(std::move(package).error());
   return PptxSlideReads(std::make_unique<Opened>(Opened{std::move(*package), {}}));
 }
 
@@ -1116,13 +1138,13 @@ std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::s
 }
 
 std::expected<model::Presentation, PptxError> pptx_read_presentation_text(std::shared_ptr<const base::ZipSource> source) {
-  return read_on_demand(opc_open_package_on_demand(std::move(source)), std::nullopt, false);
+  return read_kept(std::move(source), std::nullopt, false);
 }
 
 std::expected<model::Presentation, PptxError> pptx_read_presentation_slides_text(
     std::shared_ptr<const base::ZipSource> source, std::span<const std::string> slide_parts) {
-  auto package = opc_open_package_on_demand(std::move(source));
-  if (!package) return std::unexpected(not_pptx(std::move(package).error()));
+  auto package = open_kept(std::move(source));
+  if (!package) return std::unexpected(std::move(package).error());
   std::unordered_set<std::string> keys;
   for (const std::string& part : slide_parts) keys.insert(opc_part_key(part));
   Reader reader(*package, keys, false);

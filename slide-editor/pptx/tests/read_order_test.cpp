@@ -283,6 +283,24 @@ TEST(ReadOrder, SlideReadsShareOneOpeningAndLetEachSlidesOwnPicturesGo) {
             PptxErrorKind::NotPptx);
 }
 
+// A deck whose file gives a read error while it opens is a failed read on every road that reads it
+// from its file, never a file that is not a deck.
+TEST(ReadOrder, AReadErrorOfTheFileIsAFailedReadNotAFileThatIsNoDeck) {
+  const std::vector<uint8_t> built = fixture::Deck{{"<p:cSld/>"}}.build();
+  const auto bytes = std::make_shared<const std::string>(built.begin(), built.end());
+  const auto failing = base::ZipSource::of_reads(bytes->size(), [&](std::uint64_t offset, std::size_t n, char* out) {
+    if (offset + n + 64 > bytes->size()) return EIO;  // the directory's end
+    std::copy_n(bytes->data() + offset, n, out);
+    return 0;
+  });
+  const PptxError unreadable{PptxErrorKind::Unreadable, "Input/output error"};
+  EXPECT_EQ(pptx_read_presentation_text(failing).error(), unreadable);
+  EXPECT_EQ(pptx_read_presentation_slide(failing, 0).error(), unreadable);
+  EXPECT_EQ(pptx_read_presentation_slides_text(failing, std::vector<std::string>{}).error(), unreadable);
+  EXPECT_EQ(PptxSlideReads::open(failing).error(), unreadable);
+  EXPECT_EQ(unreadable.display(), "could not read the file: Input/output error");
+}
+
 // Each read of one opening gives what a read of that slide alone gives: every slide's id, the
 // slides its links jump to, the theme (kept from the read before only when it took no id and
 // named no picture) and the media, whichever slides the package lacks.

@@ -234,7 +234,8 @@ base::Task<void> add_file_thumbnails(const FileServices& services, const PptxTar
 
 // `stop`: the client went away; the deck's read then ends at its next part.
 // "damaged_parts" on each drawn slide whose pictures (or other parts it relates to) are damaged
-// in the file: a thumbnail draws such a picture as missing, and this says why.
+// in the file, "unreadable_parts" where the disk would not give them: a thumbnail draws such a
+// picture as missing, and this says why.
 base::Task<void> add_damaged_pictures(const pptx_file::PptxPackage& package, Json& reply) {
   auto slide_list = pptx_file::pptx_slide_id_list(package);
   if (!slide_list) co_return;
@@ -247,13 +248,14 @@ base::Task<void> add_damaged_pictures(const pptx_file::PptxPackage& package, Jso
   }
   if (drawn.empty()) co_return;
   auto checking = app::hub_runtime().async().run_blocking([&package, &drawn] {
-    std::vector<std::vector<std::string>> damaged;
-    for (const auto& [slide, part] : drawn) damaged.push_back(pptx_file::pptx_damaged_related_parts(package, part));
-    return damaged;
+    std::vector<pptx_file::PptxRelatedPartFailures> failures;
+    for (const auto& [slide, part] : drawn) failures.push_back(pptx_file::pptx_related_part_failures(package, part));
+    return failures;
   });
-  const auto damaged = co_await std::move(checking);
+  const auto failures = co_await std::move(checking);
   for (std::size_t i = 0; i < drawn.size(); ++i) {
-    if (!damaged[i].empty()) (*drawn[i].first)["damaged_parts"] = damaged[i];
+    if (!failures[i].damaged.empty()) (*drawn[i].first)["damaged_parts"] = failures[i].damaged;
+    if (!failures[i].unreadable.empty()) (*drawn[i].first)["unreadable_parts"] = failures[i].unreadable;
   }
 }
 

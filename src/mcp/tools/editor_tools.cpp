@@ -180,9 +180,12 @@ base::Task<Json> tool_local_preview(HubClient& hub, Json arguments) {
           base::escape_control_chars(picture->path);
   // What the picture leaves out for damage in the file, as inspection says it.
   if (const Json* slides = member(*inspected, "slides"); slides && slides->is_array() && !slides->empty()) {
-    if (const Json* damaged = member(slides->front(), "damaged_parts"); damaged && damaged->is_array()) {
-      for (const Json& part : *damaged) {
-        text += "\n! damaged in the file, left out of the picture: " +
+    for (const auto& [key, said] : {std::pair<const char*, const char*>{"damaged_parts", "damaged in the file"},
+                                     {"unreadable_parts", "could not be read from the file"}}) {
+      const Json* parts = member(slides->front(), key);
+      if (!parts || !parts->is_array()) continue;
+      for (const Json& part : *parts) {
+        text += std::string("\n! ") + said + ", left out of the picture: " +
                 (part.is_string() ? part.get<std::string>() : base::json::write(part));
       }
     }

@@ -206,10 +206,12 @@ std::vector<std::string> pptx_slide_report(const Json& slide, std::vector<std::s
   if (const Json* e = slide_report_text_of(slide, "thumbnail_error")) lines.push_back("  thumbnail: unavailable (" + e->get<std::string>() + ")");
   // A part the slide draws that the file holds damaged: the thumbnail shows it missing, so the
   // reason stands beside it.
-  if (const Json* damaged = array_of(slide, "damaged_parts")) {
-    const std::string lead = member(slide, "thumbnail_png") ? "  ! damaged in the file, left out of the thumbnail: "
-                                                            : "  ! damaged in the file: ";
-    for (const Json& part : *damaged) lines.push_back(lead + json_value_text(part));
+  for (const auto& [key, said] : {std::pair<const char*, const char*>{"damaged_parts", "damaged in the file"},
+                                   {"unreadable_parts", "could not be read from the file"}}) {
+    const Json* parts = array_of(slide, key);
+    if (!parts) continue;
+    const std::string lead = std::string("  ! ") + said + (member(slide, "thumbnail_png") ? ", left out of the thumbnail: " : ": ");
+    for (const Json& part : *parts) lines.push_back(lead + json_value_text(part));
   }
   if (const Json* e = slide_report_text_of(slide, "error")) lines.push_back("  unreadable: " + e->get<std::string>());
   const Json* shapes = array_of(slide, "shapes");

@@ -26,7 +26,7 @@ base::Task<api::ApiResult<PptxPackage>> pptx_file_blocking_through(std::filesyst
     }
     auto source = pptx_deck_source(path, fd);
     if (!source) return {std::unexpected(std::move(source.error())), false};
-    auto package = pptx_package_open(std::move(*source), token);
+    auto package = pptx_package_open(std::move(*source), path, token);
     return {std::move(package), token.stop_requested()};
   };
   std::optional<std::pair<base::Result<PptxPackage>, bool>> done;

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -272,6 +271,7 @@ struct WriteRecord {
 struct WriteOutcome {
   int status = 0;  // 0: written
   std::string message;
+  bool refused = false;  // a refusal (api::ApiFailure::refused)
 };
 
 Json failed_entry(const std::string& text, std::string error) {
@@ -426,26 +426,29 @@ void pptx_file_slide_editor_set(SlideEditor editor) {
 
 namespace {
 
-// The bytes free to this process in `folder`'s file system; nothing where it does not say.
-std::optional<std::uint64_t> folder_room(const fs::path& folder) {
-  struct statvfs st {};
-  if (::statvfs(folder.c_str(), &st) != 0) return std::nullopt;
-  return static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
-}
-
 // Why a write of a deck of `size` bytes into `folder` would fail before it wrote the deck: the
-// folder takes no new file (a read-only file system, no right to write there), or has not the
-// room (`room`, measured before the dry run's own copy). Nothing where it would go on.
-std::optional<std::string> folder_refusal(const fs::path& folder, std::optional<std::uint64_t> room,
+// folder takes no new file (a read-only file system, no right to write there, no free inode on
+// its disk), or has not the room (`room`, measured before the dry run's own copy).
+// Nothing where it would go on.
+std::optional<std::string> folder_refusal(const fs::path& folder, const std::optional<base::FolderRoom>& room,
                                           std::optional<std::uint64_t> size) {
   if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     if (errno == EROFS) return base::path_text(folder) + " is on a read-only file system";
     if (errno == EACCES || errno == EPERM) return "Hub may not write in " + base::path_text(folder) + " (permission denied)";
   }
-  if (room && size && *room < *size) {
-    return fmt::format("the disk of {} is full ({} bytes free, the deck takes {})", base::path_text(folder), *room, *size);
+  if (room && room->files == 0u) {
+    return "the disk of " + base::path_text(folder) + " has no free inode, so no new file can be made there";
+  }
+  if (room && size && room->bytes < *size) {
+    return fmt::format("the disk of {} is full ({} bytes free, the deck takes {})", base::path_text(folder), room->bytes, *size);
   }
   return std::nullopt;
+}
+
+// A refusal of the write, said as the Hub's refusals are, so that the caller reads that nothing
+// was written.
+api::ApiFailure write_refusal(std::string why) {
+  return api::ApiFailure{mcp::kRefusalStatus, std::move(why) + "; nothing was written.", true};
 }
 
 // The deck opened for the commit (deck_write_lock.h). A write waits for another writer of the
@@ -775,7 +778,10 @@ Commit::Step Commit::write_deck() {
     stopped = e.what();
   }
   if (!outcome_of_write) co_return api::api_failure(500, "the file job stopped: " + stopped);
-  if (outcome_of_write->status != 0) co_return api::api_failure(outcome_of_write->status, outcome_of_write->message);
+  if (outcome_of_write->status != 0) {
+    co_return std::unexpected(
+        api::ApiFailure{outcome_of_write->status, std::move(outcome_of_write->message), outcome_of_write->refused});
+  }
   file_written_ = true;
   if (request_.after_write) request_.after_write(deck_path_);
   co_return api::ApiResult<void>();
@@ -794,6 +800,11 @@ WriteOutcome Commit::write_blocking() {
     app::WriteCallOff& calls;
     ~Ended() { calls.end(); }
   } ended{calls_};
+  // (Looked at again: the deck's rights may have changed since the commit began.)
+  if (auto refused = pptx_deck_write_refusal(deck_path_)) {
+    api::ApiFailure failure = write_refusal(std::move(*refused));
+    return {failure.status, std::move(failure.message), true};
+  }
   if (const std::chrono::milliseconds hold = commit_hold(); hold.count() > 0) {
     base::log("mcp-editor", "commit: holding the write for " + std::to_string(hold.count()) + " ms");
     calls_.wait(hold);
@@ -808,12 +819,14 @@ WriteOutcome Commit::write_blocking() {
   (void)own_temporaries_remove(base::path_text(deck_path_), std::chrono::system_clock::now());
   bool changed = false;
   std::optional<std::string> damaged;
+  bool unreadable = false;
   auto done = base::write_file_atomic_with(
       deck_path_,
       [&](int fd) -> base::Status {
         auto into = pptx_package_write_into(package_, fd);
         if (into) return {};
         damaged = std::move(into.error().damaged_part);
+        unreadable = into.error().unreadable_part.has_value();
         return base::fail(std::move(into.error().message));
       },
       {.follow_link = true,
@@ -834,6 +847,9 @@ WriteOutcome Commit::write_blocking() {
     return {400, base::path_text(deck_path_) + " is damaged, so it cannot be written: " + done.error() +
                      "; nothing was written."};
   }
+  // A part the copy could not read (a read error of the disk): the read's own failure, and
+  // nothing was written.
+  if (!done && unreadable) return {mcp::kRefusalStatus, base::path_text(deck_path_) + ": " + done.error(), true};
   if (!done) return {500, done.error()};
   return {};
 }
@@ -878,7 +894,7 @@ base::Task<void> Commit::read_back() {
 base::Task<void> Commit::write_scratch() {
   const fs::path folder = deck_path_.parent_path();
   // (Before the scratch copy, which may take its room in the same folder.)
-  const std::optional<std::uint64_t> room = folder_room(folder);
+  const std::optional<base::FolderRoom> room = base::folder_room(folder);
   std::optional<ScratchDeck> scratch;
   try {
     scratch.emplace(co_await app::hub_runtime().async().run_blocking(
@@ -894,6 +910,8 @@ base::Task<void> Commit::write_scratch() {
   if (!opened_.locked) {
     refused_first_ = base::path_text(deck_path_) +
                      " is being written by another program now (a write waits up to a minute for it)";
+  } else if (auto refused = pptx_deck_write_refusal(deck_path_)) {
+    refused_first_ = std::move(refused);
   } else {
     refused_first_ = folder_refusal(folder, room, written_deck_ ? std::optional(written_deck_->size()) : std::nullopt);
   }
@@ -1017,6 +1035,18 @@ base::Task<void> commit_to_end(platform::AppHandle app, FileCommitRequest reques
 
 }  // namespace
 
+std::optional<std::string> pptx_deck_write_refusal(const fs::path& deck) {
+  struct stat st {};
+  if (::stat(deck.c_str(), &st) != 0) return std::nullopt;  // (the deck's read says why)
+  const std::string path = base::path_text(deck);
+  // A file with no write bit is read-only to everyone, the superuser too, as editors take it.
+  if ((st.st_mode & 0222) == 0) return path + " is read-only";
+  // (EPERM: an immutable deck, which the look below names. A read-only file system is the
+  // write's own refusal, which says what to do instead.)
+  if (::faccessat(AT_FDCWD, deck.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) return path + " is read-only";
+  return base::file_replace_refusal(deck);
+}
+
 base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileCommitRequest request) {
   // 1. The target; the first chart reference names the deck when nothing else does.
   std::optional<std::string> preview_ref = request.preview_ref;
@@ -1024,6 +1054,11 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
   auto resolved = pptx_file_resolve_target(request.file_path, preview_ref);
   if (!resolved) co_return std::unexpected(resolved.error());
   const fs::path deck_path(resolved->path);
+  // A deck the write would be refused is refused before anything is read, rendered or waited
+  // for; a dry run goes on, and its reply says so.
+  if (!request.dry_run) {
+    if (auto refused = pptx_deck_write_refusal(deck_path)) co_return std::unexpected(write_refusal(std::move(*refused)));
+  }
 
   // The steps run on their own, so that a stop that calls the writes off answers a commit whose
   // write has not begun at once, wherever its steps are (waiting for the commit before it,

@@ -89,6 +89,13 @@ ScratchDeck pptx_package_scratch_file(const PptxPackage& package, const std::fil
 void pptx_file_own_temporaries_sweep(const std::vector<std::string>& known_decks,
                                      std::chrono::system_clock::time_point started);
 
+// Why a write of the deck at `deck` would be refused before anything is written, as an editor
+// refuses to save over a file: "<path> is read-only" (it has no write bit, which binds the
+// superuser too, or the Hub's user may not write it), or what the system would refuse of
+// replacing it (base::file_replace_refusal: an immutable or append-only deck or folder, another
+// user's deck in a sticky shared folder). Nothing where the write would go on.
+std::optional<std::string> pptx_deck_write_refusal(const std::filesystem::path& deck);
+
 // Replaces the slide editor (the office editor's) for every later commit.
 void pptx_file_slide_editor_set(SlideEditor editor);
 
@@ -117,12 +124,18 @@ struct FileCommitRequest {
 // commit, and one that holds the deck past a minute gives (409, "<path> is being written by
 // another program; nothing was written. Call again."). A dry run never waits: "dry_run_refused"
 // says what the write would meet ("the write would be refused: ...": a damaged part, the deck
-// changed or held by another writer, a folder that takes no new file or has no room for it), and
-// "dry_run_copy" the scratch copy of the whole deck it wrote to find it. Nor is a deck written
-// whose write a stop of the Hub called off (app/write_call_off.h) before it began: (503, "the Hub
-// is stopping; this write was called off before it replaced <path>, so nothing was written.
-// ..."), answered when the call-off comes, whatever step the commit is in, which then ends at its
-// next step.
+// changed or held by another writer, a deck the write may not replace, a folder that takes no new
+// file or has no room or inode left for it), and "dry_run_copy" the scratch copy of the whole deck
+// it wrote to find it. A deck the write may not replace (pptx_deck_write_refusal) is refused
+// before anything is read, rendered or waited for, and again right before its write: (422 typed
+// as a refusal, "<path> is read-only; nothing was written.", and so for the other reasons). A
+// part the write's copy cannot read from the file (a read error of its disk) is the read's own
+// failure, typed as a refusal: (422, "<path>: could not read <part>: <reason>; nothing was
+// written."). The new deck keeps the old one's mode, and its owner and group where the Hub's
+// user may give them. Nor is a deck written whose write a stop of the Hub called off
+// (app/write_call_off.h) before it began: (503, "the Hub is stopping; this write was called off
+// before it replaced <path>, so nothing was written. ..."), answered when the call-off comes,
+// whatever step the commit is in, which then ends at its next step.
 base::Task<api::ApiResult<base::json::Json>> pptx_file_commit(platform::AppHandle app, FileCommitRequest request);
 
 }  // namespace pelnor::pptx_file::target

@@ -22,6 +22,7 @@
 #include "testing/temp_home.h"
 #include "testing/zip_fixtures.h"
 #include "tests/app/pptx_file/deck_fixture.h"
+#include "tests/app/pptx_file/refusing_source.h"
 
 namespace pelnor::pptx_file {
 namespace {
@@ -29,6 +30,7 @@ namespace {
 namespace fs = std::filesystem;
 using pelnor::testing::ZipFixtureEntry;
 using pelnor::testing::zip_fixture_bytes;
+using pptx_fixture::RefusingSource;
 namespace fx = pelnor::pptx_fixture;
 
 ZipFixtureEntry entry(std::string name, std::string data = "x") {
@@ -551,33 +553,6 @@ TEST(PptxPackageDisk, PartsNothingReadsStayInTheFileAndAreCheckedAsTheyAreCopied
   EXPECT_EQ(over_changed.error(), "could not write the package: the file changed since it was read; nothing was written.");
 }
 
-// A deck source whose reads of one part's packed bytes fail with `failing` (an errno, 0: they
-// pass), counting them, as a file on a share whose server refuses reads through a descriptor
-// other than the one its lock holds.
-struct RefusingSource {
-  std::shared_ptr<const std::string> bytes;
-  std::uint64_t from = 0, to = 0;  // the part's packed bytes
-  std::shared_ptr<std::atomic<int>> failing = std::make_shared<std::atomic<int>>(0);
-  std::shared_ptr<std::atomic<int>> reads = std::make_shared<std::atomic<int>>(0);
-
-  RefusingSource(std::string deck, std::string_view part) : bytes(std::make_shared<const std::string>(std::move(deck))) {
-    auto zip = base::ZipArchive::open_source(base::ZipSource::of_bytes(bytes));
-    const auto place = zip->place(*zip->find(part));
-    from = place->offset;
-    to = place->offset + place->packed_size;
-  }
-  std::shared_ptr<const base::ZipSource> source() const {
-    return base::ZipSource::of_reads(bytes->size(), [*this](std::uint64_t offset, std::size_t n, char* out) {
-      if (offset < to && offset + n > from) {
-        ++*reads;
-        if (*failing) return failing->load();
-      }
-      std::copy_n(bytes->data() + offset, n, out);
-      return 0;
-    });
-  }
-};
-
 // A read of a part that fails is said as a failed read, with the system's reason, by the part's
 // read and by a write that copies it, never as damage; the next read, which passes, gives the
 // bytes. Damaged bytes are read once for their verdict, which then holds.
@@ -620,6 +595,27 @@ TEST(PptxPackageReads, AFailedReadIsSaidAsOneAndDamageIsFoundInOneRead) {
     EXPECT_EQ(pptx_package_read(*broken, name).error(), verdict.error());
     EXPECT_EQ(*damaged.reads - reads_at_open, 1);
   }
+}
+
+// A read that fails while the package opens (its directory on a disk that gives read errors) is
+// said as a failed read, naming the file where the caller knows it, never as a file that is not a
+// package; and a part whose read fails is no damaged part.
+TEST(PptxPackageReads, AReadThatFailsAtOpenIsAFailedReadAndAnUnreadablePartIsNoDamage) {
+  const std::string deck = pelnor::testing::picture_deck({.picture = testing::unpackable_bytes(1 << 20, 3), .stored = true});
+  const RefusingSource at_end = RefusingSource::at_end(deck, 200);
+  *at_end.failing = EIO;
+  EXPECT_EQ(pptx_package_open(at_end.source()).error(), "could not read the package: Input/output error");
+  EXPECT_EQ(pptx_package_open(at_end.source(), "/decks/q1.pptx").error(), "Could not read /decks/q1.pptx: Input/output error");
+  *at_end.failing = 0;
+  ASSERT_TRUE(pptx_package_open(at_end.source()));
+
+  const RefusingSource picture(deck, "ppt/media/image1.bmp");
+  auto package = pptx_package_open(picture.source());
+  ASSERT_TRUE(package) << package.error();
+  *picture.failing = EIO;
+  const PptxRelatedPartFailures failures = pptx_related_part_failures(*package, "ppt/slides/slide1.xml");
+  EXPECT_EQ(failures.damaged, std::vector<std::string>{});
+  EXPECT_EQ(failures.unreadable, std::vector<std::string>{"could not read ppt/media/image1.bmp: Input/output error"});
 }
 
 // A read of a part that fails because its file gave fewer bytes than it holds is tried again by

@@ -10,11 +10,15 @@
 #include <ctime>
 
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <fstream>
 #include <set>
 #include <thread>
 
 #include "base/crypto.h"
+#include "base/text_join.h"
+#include "mcp/hub_terms.h"
 #include "base/test/fake_clock.h"
 #include "file_target_fixture.h"
 #include "office/shape_markup.h"
@@ -30,6 +34,7 @@
 #include "testing/picture_decks.h"
 #include "testing/temp_home.h"
 #include "testing/zip_fixtures.h"
+#include "tests/app/pptx_file/refusing_source.h"
 
 namespace pelnor::pptx_file::target {
 namespace {
@@ -818,6 +823,29 @@ TEST_F(FileTargetCommit, ADryRunOverADamagedPartOrAChangedDeckSaysTheWriteWouldB
             "the write would be refused: " + path_ + " changed on disk while the commit ran");
 }
 
+// Sets an inode flag (FS_IMMUTABLE_FL, FS_APPEND_FL) on a file or folder until it ends; set() is
+// false where this file system or this user cannot set it.
+class InodeFlag {
+ public:
+  InodeFlag(fs::path path, int flag) : path_(std::move(path)), flag_(flag) { set_ = change(true); }
+  ~InodeFlag() {
+    if (set_) change(false);
+  }
+  bool set() const { return set_; }
+
+ private:
+  bool change(bool on) {
+    base::UniqueFd fd(::open(path_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    int flags = 0;
+    if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+    flags = on ? (flags | flag_) : (flags & ~flag_);
+    return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+  }
+  fs::path path_;
+  int flag_;
+  bool set_ = false;
+};
+
 // Closes a folder to new files until it ends: by its rights, or for the superuser (whom rights
 // do not bind) by its immutable flag; closed() is false where neither holds here.
 class FolderClosed {
@@ -827,28 +855,17 @@ class FolderClosed {
       closed_ = ::chmod(folder_.c_str(), 0555) == 0;
       return;
     }
-    by_flag_ = closed_ = flag(true);
+    flag_.emplace(folder_, FS_IMMUTABLE_FL);
+    closed_ = flag_->set();
   }
   ~FolderClosed() {
-    if (!closed_) return;
-    if (by_flag_) {
-      flag(false);
-    } else {
-      ::chmod(folder_.c_str(), 0755);
-    }
+    if (closed_ && !flag_) ::chmod(folder_.c_str(), 0755);
   }
   bool closed() const { return closed_; }
 
  private:
-  bool flag(bool on) {
-    base::UniqueFd fd(::open(folder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    int flags = 0;
-    if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
-    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-    return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
-  }
   fs::path folder_;
-  bool by_flag_ = false;
+  std::optional<InodeFlag> flag_;
   bool closed_ = false;
 };
 
@@ -879,6 +896,167 @@ TEST_F(FileTargetCommit, ADryRunOverAHeldDeckOrAClosedFolderSaysTheWriteWouldBeR
   auto real = commit(request(false));
   ASSERT_FALSE(real.has_value());
   EXPECT_TRUE(real.error().message.starts_with("could not create " + path_ + ": ")) << real.error().message;
+  EXPECT_EQ(deck_on_disk(), bytes);
+}
+
+
+// What an editor would not replace is refused before anything is written, and its dry run says
+// the same: a deck with no write bit (for the superuser too), an immutable or append-only deck, a
+// deck in an append-only folder (where the temporary could not be taken back either). The deck
+// stays as it was and nothing is left beside it.
+TEST_F(FileTargetCommit, ADeckThatMayNotBeReplacedIsRefusedBeforeAnythingIsWritten) {
+  pptx_file_slide_editor_set(editor_.editor());
+  struct Case {
+    const char* name;
+    std::function<std::string(const fs::path& deck, std::optional<InodeFlag>& flag)> make;  // the refusal, or "" to skip
+  };
+  const auto flagged = [](bool folder, int flag, std::string text) {
+    return [=](const fs::path& deck, std::optional<InodeFlag>& held) {
+      held.emplace(folder ? deck.parent_path() : deck, flag);
+      return held->set() ? text : std::string();
+    };
+  };
+  std::vector<std::string> skipped;
+  for (const auto& [name, make] : std::vector<Case>{
+           {"a deck with no write bit",
+            [](const fs::path& deck, std::optional<InodeFlag>&) {
+              fs::permissions(deck, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+              return deck.string() + " is read-only";
+            }},
+           {"an immutable deck", [&](const fs::path& deck, std::optional<InodeFlag>& held) {
+              return flagged(false, FS_IMMUTABLE_FL, deck.string() + " is immutable (chattr +i)")(deck, held);
+            }},
+           {"an append-only deck", [&](const fs::path& deck, std::optional<InodeFlag>& held) {
+              return flagged(false, FS_APPEND_FL, deck.string() + " is append-only (chattr +a), so it cannot be replaced")(deck, held);
+            }},
+           {"a deck in an append-only folder", [&](const fs::path& deck, std::optional<InodeFlag>& held) {
+              return flagged(true, FS_APPEND_FL,
+                             deck.parent_path().string() + " is append-only (chattr +a), so no file in it can be replaced")(deck, held);
+            }},
+       }) {
+    SCOPED_TRACE(name);
+    const fs::path deck = new_deck();
+    const std::string bytes = *base::read_file(deck, 1 << 24);
+    std::optional<InodeFlag> flag;
+    const std::string refusal = make(deck, flag);
+    if (refusal.empty()) {
+      skipped.push_back(name);
+      continue;
+    }
+    FileCommitRequest dry = touch_request(true);
+    dry.file_path = deck.string();
+    auto tried = commit(std::move(dry));
+    ASSERT_TRUE(tried.has_value()) << tried.error().message;
+    EXPECT_EQ(tried->value("dry_run_refused", ""), "the write would be refused: " + refusal) << tried->dump();
+    FileCommitRequest real = touch_request(false);
+    real.file_path = deck.string();
+    auto written = commit(std::move(real));
+    ASSERT_FALSE(written.has_value());
+    EXPECT_EQ(written.error(), (api::ApiFailure{mcp::kRefusalStatus, refusal + "; nothing was written.", true}));
+    EXPECT_EQ(*base::read_file(deck, 1 << 24), bytes);
+    EXPECT_EQ(std::distance(fs::directory_iterator(deck.parent_path()), fs::directory_iterator()), 1);
+  }
+  if (!skipped.empty()) std::cout << "[ SKIPPED  ] no inode flags here (as this user, on this file system): " << base::join(skipped, ", ") << "\n";
+}
+
+// A written deck keeps its permission bits, and its owner and group where the Hub's user may give
+// them (the superuser may; another user keeps a group of its own).
+TEST_F(FileTargetCommit, AWrittenDeckKeepsItsModeOwnerAndGroup) {
+  pptx_file_slide_editor_set(editor_.editor());
+  ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::chown(path_.c_str(), 65534, 65534), 0);
+  struct stat before {};
+  ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+  auto reply = commit(touch_request(false));
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(reply->at("written"), true);
+  struct stat after {};
+  ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);  // a new file, renamed over the deck
+  EXPECT_EQ(after.st_mode & 07777, 0640u);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+  if (!root) std::cout << "[ SKIPPED  ] the deck's owner kept: needs the superuser to give the deck away\n";
+}
+
+// Another user's deck is read-only to the Hub's user where that user may not write it, and a
+// shared folder with the sticky bit lets only the deck's owner (or the folder's) replace it: the
+// commit's first look says so for a Hub run as another user (a child of the test, as nobody).
+TEST(FileTargetDeckRights, AnotherUsersDeckIsRefusedWhereItsUserMayNotReplaceIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs the superuser";
+  testing::TempDir dir;
+  ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+  struct Case {
+    const char* name;
+    mode_t folder_mode;
+    mode_t deck_mode;
+    uid_t owner;
+    std::string refusal;  // "" where the write goes on
+  };
+  const uid_t nobody = 65534;
+  int n = 0;
+  for (const Case& c : std::vector<Case>{
+           {"another user's 0644 deck in a shared folder", 01777, 0644, 0, " is read-only"},
+           {"another user's 0644 deck in an open folder", 0777, 0644, 0, " is read-only"},
+           {"another user's 0666 deck in a sticky shared folder", 01777, 0666, 0,
+            " belongs to another user in a shared folder (sticky) where only its owner may replace it"},
+           {"another user's 0666 deck in an open folder", 0777, 0666, 0, ""},
+           {"the user's own deck in a sticky shared folder", 01777, 0644, nobody, ""},
+       }) {
+    SCOPED_TRACE(c.name);
+    const fs::path folder = dir.path() / ("shared-" + std::to_string(++n));
+    fs::create_directory(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), c.folder_mode), 0);
+    const fs::path deck = folder / "q1.pptx";
+    std::ofstream(deck) << "deck";
+    ASSERT_EQ(::chmod(deck.c_str(), c.deck_mode), 0);
+    ASSERT_EQ(::chown(deck.c_str(), c.owner, c.owner), 0);
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(out[0]);
+      if (::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0) ::_exit(3);
+      const std::string said = pptx_deck_write_refusal(deck).value_or("");
+      (void)!::write(out[1], said.data(), said.size());
+      ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "this superuser may not take another user's ids";
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(said, c.refusal.empty() ? "" : deck.string() + c.refusal);
+  }
+}
+
+// A write whose copy of the deck meets a part it cannot read (a disk that gives read errors)
+// writes nothing and answers with the read's own failure as a refusal, so the caller reads that
+// nothing was written, not a bare failure of the Hub.
+TEST_F(FileTargetCommit, AReadFailureDuringTheWriteIsAnsweredAsARefusal) {
+  const std::string name = "ppt/media/image1.bmp";
+  const pptx_fixture::RefusingSource failing(testing::picture_deck({.picture = testing::unpackable_bytes(1 << 20, 5), .stored = true}), name);
+  auto theirs = pptx_package_open(failing.source());
+  ASSERT_TRUE(theirs) << theirs.error();
+  SlideEditor editor = editor_.editor();
+  editor.apply = [&, apply = editor.apply](PptxPackage& package, const std::vector<Json>& edits) {
+    for (const PptxPart& part : theirs->parts) {
+      if (part.name == name) package.parts.push_back(part);  // copied from its file by the write
+    }
+    *failing.failing = EIO;
+    return apply(package, edits);
+  };
+  pptx_file_slide_editor_set(editor);
+  const std::string bytes = deck_on_disk();
+  auto reply = commit(touch_request(false));
+  ASSERT_FALSE(reply.has_value());
+  EXPECT_EQ(reply.error(), (api::ApiFailure{mcp::kRefusalStatus,
+                                            path_ + ": could not read " + name + ": Input/output error; nothing was written.", true}));
   EXPECT_EQ(deck_on_disk(), bytes);
 }
 
