@@ -477,7 +477,7 @@ base::Result<ChartNumberFormat> read_pattern(std::string_view given, bool strict
     ChartNumberSection section;
     const std::string which = i == 1 ? "negative" : "zero";
     const Marked literal = marked(plain[i]);
-    if (std::none_of(literal.shape.begin(), literal.shape.end(), is_digit)) {
+    if (!number_shape(literal.shape)) {
       section.number = false;
       section.before = literal.text;
     } else {

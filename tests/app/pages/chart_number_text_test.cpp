@@ -426,6 +426,7 @@ TEST(ChartNumberText, DigitPlacesAndGeneralReadAsSpreadsheetsWriteThem) {
       {R"({"format":"General"})", 3.2e12, "3.2E+12"},
       {R"({"format":"General\" kg\""})", 37, "37 kg"},
       {R"({"format":"General","prefix":"$"})", 1250, "$1250"},
+      {R"j({"format":"General;(General)"})j", -1250, "(1250)"},
   };
   expect_written(general, true);
   // On the chart: no pattern character is drawn as text.
