@@ -840,6 +840,32 @@ std::optional<std::string> tick_interval_refusal(const ChartRecord& record, bool
   return std::nullopt;
 }
 
+// Said after every call that leaves them so, whichever part it names and by whichever road
+// (format_numbers, configure_axes' numberFormat): decimals that cannot tell apart the ticks of
+// a fixed interval, or of an automatic one the page cannot widen.
+void ticks_alike_warning(const Json& doc, bool secondary, std::string_view op, Unapplied& unapplied) {
+  const ChartRecord record = chart_record_of(doc);
+  const std::optional<ChartNumberFormat>& given = secondary ? record.secondary_axis_format : record.y_axis_format;
+  if (!given || !given->decimals || (!secondary && chart_axis_holds_fractions(record.type))) return;
+  const ChartNumberFormat drawn = chart_axis_number_format(record, secondary);
+  const double unit = drawn.factor != 0 ? std::pow(10.0, -*given->decimals) / std::fabs(drawn.factor) : 0;
+  const ChartAxisRecord& axis = secondary ? record.right : record.left;
+  const std::string head = std::string(op) + ": at " + std::to_string(*given->decimals) + " decimals the " +
+                           (secondary ? "secondaryRange" : "yAxis") + " ticks ";
+  if (axis.tick_interval && *axis.tick_interval > 0) {
+    if (*axis.tick_interval < unit * (1 - 1e-9))
+      unapplied.names.push_back(head + "every " + chart_value_said(*axis.tick_interval) +
+                                " read alike; its tickInterval (configure_axes) is kept, so give a coarser one or "
+                                "more decimals");
+  } else if (unit > 0) {
+    const ModelChart built = chart_model_of(record);
+    const auto densest = quarvelin::model::chart_value_axis_scale(built.chart, secondary, 12);
+    if (densest && densest->major_unit < unit * (1 - 1e-9) && !ticks_can_widen(built.chart, secondary, unit))
+      unapplied.names.push_back(head + "may read alike: the values are too small for a step of " +
+                                chart_value_said(unit) + " to show them, so give more decimals");
+  }
+}
+
 OpOutcome op_axes(Json& doc, const Json& args) {
   const ChartRecord before = chart_record_of(doc);
   Unapplied unapplied;
@@ -880,8 +906,16 @@ OpOutcome op_axes(Json& doc, const Json& args) {
   for (const bool secondary : {false, true}) {
     const ChartAxisRecord& was = secondary ? before.right : before.left;
     const ChartAxisRecord& now = secondary ? after.right : after.left;
-    if (was.tick_interval == now.tick_interval && was.min == now.min && was.max == now.max) continue;
-    if (auto refused = tick_interval_refusal(after, secondary, unapplied.names)) return OpOutcome::failed(*refused);
+    const bool range_changed = was.tick_interval != now.tick_interval || was.min != now.min || was.max != now.max;
+    if (range_changed) {
+      if (auto refused = tick_interval_refusal(after, secondary, unapplied.names)) return OpOutcome::failed(*refused);
+    }
+    // A numberFormat that leaves the ticks alike is said as format_numbers says it (a fixed
+    // interval just set has been told above).
+    const auto& was_format = secondary ? before.secondary_axis_format : before.y_axis_format;
+    const auto& now_format = secondary ? after.secondary_axis_format : after.y_axis_format;
+    if (was_format != now_format && !(range_changed && now.tick_interval))
+      ticks_alike_warning(doc, secondary, "configure_axes", unapplied);
   }
   return unapplied.outcome();
 }
@@ -976,26 +1010,7 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
     if (t == "yAxis" && !value_axis) continue;
     const Json& kept = formats[t];
     const ChartNumberFormat read = chart_number_format_of(kept);
-    // Decimals that cannot tell apart the ticks of a fixed interval (the page widens an
-    // automatic one).
-    // Said after every call that leaves them so, whichever part it names.
-    if (t == "yAxis" && read.decimals) {
-      const ChartRecord record = chart_record_of(doc);
-      const ChartNumberFormat drawn = chart_axis_number_format(record, false);
-      const double unit = drawn.factor != 0 ? std::pow(10.0, -*read.decimals) / std::fabs(drawn.factor) : 0;
-      const std::string head = "format_numbers: at " + std::to_string(*read.decimals) + " decimals the yAxis ticks ";
-      if (record.left.tick_interval && *record.left.tick_interval > 0 && *record.left.tick_interval < unit * (1 - 1e-9)) {
-        unapplied.names.push_back(head + "every " + chart_value_said(*record.left.tick_interval) +
-                                  " read alike; its tickInterval (configure_axes) is kept, so give a coarser one or "
-                                  "more decimals");
-      } else if (!record.left.tick_interval && unit > 0 && !chart_axis_holds_fractions(type)) {
-        const ModelChart built = chart_model_of(record);
-        const auto densest = quarvelin::model::chart_value_axis_scale(built.chart, false, 12);
-        if (densest && densest->major_unit < unit * (1 - 1e-9) && !ticks_can_widen(built.chart, false, unit))
-          unapplied.names.push_back(head + "may read alike: the values are too small for a step of " +
-                                    chart_value_said(unit) + " to show them, so give more decimals");
-      }
-    }
+    if (t == "yAxis") ticks_alike_warning(doc, false, "format_numbers", unapplied);
     // A 100 % chart's axis holds shares, drawn in percent.
     if (t == "yAxis" && chart_axis_holds_fractions(type) && !chart_format_fits_shares(read))
       unapplied.add("format_numbers", "the yAxis prefix, postfix or scale (a " + type +

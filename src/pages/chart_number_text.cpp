@@ -13,7 +13,11 @@ namespace pelnor::pages {
 
 namespace {
 
-bool is_digit(char c) { return (c >= '0' && c <= '9') || c == '#'; }
+// A digit place of a pattern: 0-9, # and a spreadsheet's ? (a blank where the digit is absent).
+bool is_digit(char c) { return (c >= '0' && c <= '9') || c == '#' || c == '?'; }
+
+// A blank as wide as a digit, which a ? place writes for an absent digit.
+constexpr std::string_view kDigitBlank = "\u2007";
 bool is_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // The length of a separator a pattern may show between digits at `at` (".", ",", a blank, an
@@ -36,10 +40,11 @@ std::optional<double> scale_factor(char letter) {
   }
 }
 
-// Decimals a value needs at ten significant digits, trailing zeros dropped.
+// Decimals a value needs at ten significant digits, trailing zeros dropped: as many as a scale
+// leaves a small value ("0.00000000005B"), so that values that differ never read alike.
 int needed_decimals(double magnitude) {
   if (magnitude == 0 || !std::isfinite(magnitude)) return 0;
-  const int p = std::clamp(9 - static_cast<int>(std::floor(std::log10(magnitude))), 0, 10);
+  const int p = std::clamp(9 - static_cast<int>(std::floor(std::log10(magnitude))), 0, 20);
   const std::string text = base::format_f64_fixed_exact(magnitude, p);
   const std::size_t point = text.find('.');
   if (point == std::string::npos) return 0;
@@ -219,93 +224,125 @@ std::string without_tokens(std::string_view section, std::string& fault) {
   return out;
 }
 
-// One section of a pattern; `strict` refuses what a pattern cannot mean, otherwise (a pattern a
-// chart has stored) it is written as it stands.
-base::Result<ChartNumberFormat> section_pattern(std::string_view given, const std::string& quoted, bool strict,
-                                                bool sectioned) {
-  // The pattern is read on its shape, where the bytes of its literals are masked; what it
-  // writes is taken from its text at the same places.
-  const Marked literal = marked(given);
-  if (strict && !literal.fault.empty()) return base::fail(quoted + ": " + literal.fault);
-  const std::string_view pattern = literal.shape;
-  const std::string_view text = literal.text;
-  const std::size_t start = std::find_if(pattern.begin(), pattern.end(), is_digit) - pattern.begin();
-  if (start == pattern.size())
-    return base::fail(quoted + " has no digit (0 or #) to stand for the number; patterns read like 0,0.00, €0.0k or "
-                               "1.234,56");
-  // The number: digits, and separators with a digit after them.
+// Characters of a spreadsheet pattern that write what a chart's number does not have: a
+// fraction's "/" between digit places (# ?/?) and a text's "@". Said, or nothing.
+std::optional<std::string> unwritten_character(std::string_view shape) {
+  if (shape.find('@') != std::string_view::npos)
+    return ": its @ stands for a cell's text, and a chart's numbers have none; quote it to write it (0.0 \"@\"), or "
+           "give the text a fourth section (0.0;-0.0;0;@)";
+  for (std::size_t at = shape.find('/'); at != std::string_view::npos; at = shape.find('/', at + 1)) {
+    const std::size_t before = shape.find_last_not_of(' ', at == 0 ? std::string_view::npos : at - 1);
+    const std::size_t after = shape.find_first_not_of(' ', at + 1);
+    if (at > 0 && before != std::string_view::npos && is_digit(shape[before]) && after != std::string_view::npos &&
+        is_digit(shape[after]))
+      return ": its / writes a fraction (# ?/?), which the chart does not draw; write decimals (0.00), or quote the "
+             "/ to write it (0\"/\"0)";
+  }
+  return std::nullopt;
+}
+
+// Where a section's number stands in its shape: its places and the separators between them,
+// then the commas that scale it and its exponent; or the word General in place of places.
+struct NumberShape {
   struct Separator {
     std::string text;
     std::size_t digits_after = 0;
   };
+  std::size_t start = 0;       // the first place
+  std::size_t places_end = 0;  // past the last place
+  std::size_t end = 0;         // past the commas and the exponent: the text after the number
   std::vector<Separator> separators;
-  std::size_t end = start;
-  for (std::size_t at = start; at < pattern.size();) {
-    if (is_digit(pattern[at])) {
-      if (!separators.empty()) ++separators.back().digits_after;
-      end = ++at;
+  std::size_t commas = 0;      // right after the places, each dividing by 1,000 ("#,##0,,")
+  std::string exponent;        // "E+", "E-", "e+" or "e-"; empty: none
+  std::size_t exponent_digits = 0;
+  bool general = false;
+};
+
+std::optional<NumberShape> number_shape(std::string_view shape) {
+  NumberShape n;
+  n.start = std::find_if(shape.begin(), shape.end(), is_digit) - shape.begin();
+  if (n.start == shape.size()) {
+    // A pattern without places may name the default format, as spreadsheets write "General".
+    static constexpr std::string_view kGeneral = "general";
+    for (std::size_t at = 0; at + kGeneral.size() <= shape.size(); ++at) {
+      if (!same_letters(shape.substr(at, kGeneral.size()), kGeneral)) continue;
+      n.start = at;
+      n.places_end = n.end = at + kGeneral.size();
+      n.general = true;
+      return n;
+    }
+    return std::nullopt;
+  }
+  // Places, and separators with a place after them.
+  n.places_end = n.start;
+  for (std::size_t at = n.start; at < shape.size();) {
+    if (is_digit(shape[at])) {
+      if (!n.separators.empty()) ++n.separators.back().digits_after;
+      n.places_end = ++at;
       continue;
     }
-    const std::size_t n = separator_at(pattern, at);
-    if (n == 0 || at + n >= pattern.size() || !is_digit(pattern[at + n])) break;
-    separators.push_back({std::string(pattern.substr(at, n)), 0});  // counts the digits up to the next
-    at += n;
+    const std::size_t length = separator_at(shape, at);
+    if (length == 0 || at + length >= shape.size() || !is_digit(shape[at + length])) break;
+    n.separators.push_back({std::string(shape.substr(at, length)), 0});  // counts the places up to the next
+    at += length;
   }
-  const std::string_view number = pattern.substr(start, end - start);
-  // Commas right after the number divide it by 1,000 each, as spreadsheets write "#,##0,," for
-  // millions.
-  std::size_t commas = 0;
-  while (end < pattern.size() && pattern[end] == ',') {
-    ++commas;
-    ++end;
+  n.end = n.places_end;
+  while (n.end < shape.size() && shape[n.end] == ',') {
+    ++n.commas;
+    ++n.end;
   }
   // A scientific pattern's exponent: E or e, its sign, and its digits.
-  std::string exponent;
-  std::size_t exponent_digits = 0;
-  if (commas == 0 && end + 2 < pattern.size() && (pattern[end] == 'E' || pattern[end] == 'e') &&
-      (pattern[end + 1] == '+' || pattern[end + 1] == '-') && is_digit(pattern[end + 2])) {
-    exponent = std::string(pattern.substr(end, 2));
-    std::size_t at = end + 2;
-    while (at < pattern.size() && is_digit(pattern[at])) ++at;
-    exponent_digits = at - end - 2;
-    end = at;
+  if (n.commas == 0 && n.end + 2 < shape.size() && (shape[n.end] == 'E' || shape[n.end] == 'e') &&
+      (shape[n.end + 1] == '+' || shape[n.end + 1] == '-') && is_digit(shape[n.end + 2])) {
+    n.exponent = std::string(shape.substr(n.end, 2));
+    std::size_t at = n.end + 2;
+    while (at < shape.size() && is_digit(shape[at])) ++at;
+    n.exponent_digits = at - n.end - 2;
+    n.end = at;
   }
-  const std::string_view before = pattern.substr(0, start);
-  std::string_view after = pattern.substr(end);
-  if (std::any_of(before.begin(), before.end(), is_digit) || std::any_of(after.begin(), after.end(), is_digit))
-    return base::fail(quoted + " holds more than one number; write one, such as 0,0.00 (quote a text with digits: "
-                               "0.0 \"FY24\")");
-  if (!sectioned && before.ends_with('(') && after.starts_with(')'))
-    return base::fail(quoted + ": negatives in brackets are drawn from a section of their own, as in 0.0;(0.0)");
-  if (strict && exponent.empty() && (after.starts_with('E') || after.starts_with('e')) &&
-      (after.size() == 1 || after[1] == '+' || after[1] == '-'))
-    return base::fail(quoted + ": its " + std::string(after) + " after the number is not an exponent; write one with "
-                               "its digits, such as 0.00E+00");
-  if (strict && std::count(pattern.begin(), pattern.end(), '%') > 1)
-    return base::fail(quoted + ": its % appears more than once; one % multiplies by 100 (quote a % to write it: "
-                               "0.0\"%\")");
+  return n;
+}
 
-  ChartNumberFormat f;
-  f.decimals = 0;
+// What the text around a section's number cannot mean: a second number, brackets the section
+// does not give a sign of its own, an E without an exponent's digits, a second %.
+std::optional<std::string> text_fault(std::string_view shape, const NumberShape& n, bool strict, bool sectioned) {
+  const std::string_view before = shape.substr(0, n.start), after = shape.substr(n.end);
+  if (std::any_of(before.begin(), before.end(), is_digit) || std::any_of(after.begin(), after.end(), is_digit))
+    return " holds more than one number; write one, such as 0,0.00 (quote a text with digits: 0.0 \"FY24\")";
+  if (!sectioned && before.ends_with('(') && after.starts_with(')'))
+    return ": negatives in brackets are drawn from a section of their own, as in 0.0;(0.0)";
+  if (strict && n.exponent.empty() && !n.general && (after.starts_with('E') || after.starts_with('e')) &&
+      (after.size() == 1 || after[1] == '+' || after[1] == '-'))
+    return ": its " + std::string(after) + " after the number is not an exponent; write one with its digits, such as "
+           "0.00E+00";
+  if (strict && std::count(shape.begin(), shape.end(), '%') > 1)
+    return ": its % appears more than once; one % multiplies by 100 (quote a % to write it: 0.0\"%\")";
+  return std::nullopt;
+}
+
+// The grouping, the decimal mark and the decimals a number's separators show: the last of two
+// different ones marks the decimals, a single "." does too, and so does a single "," that is
+// not before three places or in "0,0". Said when they cannot be read so.
+std::optional<std::string> read_separators(ChartNumberFormat& f, const NumberShape& n, std::string_view number,
+                                           bool strict) {
   std::vector<std::string> kinds;
-  for (const Separator& s : separators)
+  for (const NumberShape::Separator& s : n.separators)
     if (std::find(kinds.begin(), kinds.end(), s.text) == kinds.end()) kinds.push_back(s.text);
   const auto count_of = [&](const std::string& kind) {
-    return std::count_if(separators.begin(), separators.end(), [&](const Separator& s) { return s.text == kind; });
+    return std::count_if(n.separators.begin(), n.separators.end(),
+                         [&](const NumberShape::Separator& s) { return s.text == kind; });
   };
-  if (kinds.size() > 2) return base::fail(quoted + " shows three kinds of separator; one groups, one marks decimals");
+  if (kinds.size() > 2) return " shows three kinds of separator; one groups, one marks decimals";
   if (kinds.size() == 2) {
-    if (separators.back().text != kinds[1] || count_of(kinds[1]) != 1)
-      return base::fail(quoted + ": its decimal mark (the last separator) may appear once, after the grouping");
+    if (n.separators.back().text != kinds[1] || count_of(kinds[1]) != 1)
+      return ": its decimal mark (the last separator) may appear once, after the grouping";
     f.thousand_separator = kinds[0];
     f.decimal_separator = kinds[1];
-    f.decimals = static_cast<int>(separators.back().digits_after);
+    f.decimals = static_cast<int>(n.separators.back().digits_after);
   } else if (kinds.size() == 1) {
-    const Separator& s = separators.front();
-    const bool groups = !exponent.empty()
-                            ? false
-                            : count_of(s.text) > 1 || s.text == " " || s.text == "'" || s.text.size() > 1 ||
-                                  (s.text == "," && (s.digits_after == 3 || number == "0,0"));
+    const NumberShape::Separator& s = n.separators.front();
+    const bool groups = n.exponent.empty() && (count_of(s.text) > 1 || s.text == " " || s.text == "'" ||
+                                               s.text.size() > 1 || (s.text == "," && (s.digits_after == 3 || number == "0,0")));
     if (groups) {
       f.thousand_separator = s.text;
     } else {
@@ -313,60 +350,111 @@ base::Result<ChartNumberFormat> section_pattern(std::string_view given, const st
       f.decimals = static_cast<int>(s.digits_after);
     }
   }
-  // A grouping other than "," stands before groups of three digits ("1.234.567"); any other
-  // count is a second decimal mark ("0.0 5", "00.00.00"), which would lose digits. A ","
-  // groups however many digits it shows ("#,##0", "0,0,0").
+  // A grouping other than "," stands before groups of three places; any other count is a
+  // second decimal mark ("0.0 5", "00.00.00"), which would lose digits. A "," groups however
+  // many places it shows ("#,##0", "0,0,0").
   if (strict && !f.thousand_separator.empty() && f.thousand_separator != ",") {
-    for (std::size_t i = 0; i + (kinds.size() == 2 ? 1 : 0) < separators.size(); ++i) {
-      if (separators[i].digits_after != 3)
-        return base::fail(quoted + ": its number " + std::string(number) + " has more than one decimal mark; a \"" +
-                          f.thousand_separator + "\" that groups stands before three digits, and one mark the "
-                          "decimals (0.0, 1.234,56)");
+    for (std::size_t i = 0; i + (kinds.size() == 2 ? 1 : 0) < n.separators.size(); ++i) {
+      if (n.separators[i].digits_after != 3)
+        return ": its number " + std::string(number) + " has more than one decimal mark; a \"" + f.thousand_separator +
+               "\" that groups stands before three digits, and one mark the decimals (0.0, 1.234,56)";
     }
   }
-  if (f.decimals > 10) return base::fail(quoted + " asks for more than 10 decimals");
-  if (!exponent.empty()) {
-    if (!f.thousand_separator.empty())
-      return base::fail(quoted + ": a scientific number is not grouped; write it like 0.00E+00");
-    f.exponent = std::move(exponent);
-    f.exponent_digits = static_cast<int>(std::min<std::size_t>(exponent_digits, 3));
-  }
-  // A scale's letter right after the number, written as it stands; after a blank an upper-case
-  // K, M or B scales too ("$0.0 M"), and any other letter is a unit ("0 m", "0.0 m/s", "0 kg").
-  // After commas that scale, the letter of their scale (written or quoted) is theirs.
-  const std::string_view written = text.substr(end);
+  if (f.decimals > 10) return " asks for more than 10 decimals";
+  if (!n.exponent.empty() && !f.thousand_separator.empty())
+    return ": a scientific number is not grouped; write it like 0.00E+00";
+  return std::nullopt;
+}
+
+// A spreadsheet's ? places write a blank as wide as a digit where the digit is absent: among
+// the decimals for a trailing zero ("0.0??" writes 1.3 as "1.3  "), before the number for a
+// leading one ("??0.0" writes 5.3 as "  5.3").
+void read_blank_places(ChartNumberFormat& f, std::string_view number) {
+  if (!f.exponent.empty() || number.find('?') == std::string_view::npos) return;
+  const std::size_t decimals = static_cast<std::size_t>(f.decimals.value_or(0));
+  const std::string_view fraction = number.substr(number.size() - decimals);
+  const std::string_view whole = number.substr(0, number.size() - decimals - (decimals ? f.decimal_separator.size() : 0));
+  const std::size_t last = fraction.find_last_not_of('?');
+  f.blank_decimals = static_cast<int>(last == std::string_view::npos ? fraction.size() : fraction.size() - last - 1);
+  if (whole.find('?') != std::string_view::npos)
+    f.whole_places = static_cast<int>(std::count_if(whole.begin(), whole.end(), is_digit));
+}
+
+// A scale's letter right after the number, written as it stands; after a blank an upper-case
+// K, M or B scales too ("$0.0 M"), and any other letter is a unit ("0 m", "0.0 m/s", "0 kg").
+// After commas that scale, the letter of their scale (written or quoted) is theirs.
+std::optional<std::string> read_scale(ChartNumberFormat& f, const NumberShape& n, std::string_view shape,
+                                      std::string_view text) {
+  const std::string_view after = shape.substr(n.end), written = text.substr(n.end);
   const auto alone_at = [&](std::string_view in, std::size_t at) {
     return at + 1 == in.size() || !is_letter(in[at + 1]);
   };
   const auto blank_in = [](std::string_view in) -> std::size_t {
     return in.starts_with(' ') ? 1 : in.starts_with("\xC2\xA0") ? 2 : in.starts_with("\xE2\x80\xAF") ? 3 : 0;
   };
-  if (commas > 0) {
-    f.factor = std::pow(10.0, -3.0 * static_cast<double>(std::min<std::size_t>(commas, 4)));
+  if (n.commas > 0) {
+    f.factor = std::pow(10.0, -3.0 * static_cast<double>(std::min<std::size_t>(n.commas, 4)));
     const std::size_t blank = blank_in(written);
     if (blank < written.size() && alone_at(written, blank) && scale_factor(written[blank]) == f.factor)
       f.scale_length = blank + 1;
-  } else if (f.exponent.empty() && blank_in(after) > 0) {
+  } else if (n.exponent.empty() && blank_in(after) > 0) {
     const std::size_t blank = blank_in(after);
     if (blank < after.size() && (after[blank] == 'K' || after[blank] == 'M' || after[blank] == 'B') &&
         alone_at(after, blank)) {
       f.factor = *scale_factor(after[blank]);
       f.scale_length = blank + 1;
     }
-  } else if (f.exponent.empty() && !after.empty() && alone_at(after, 0)) {
+  } else if (n.exponent.empty() && !after.empty() && alone_at(after, 0)) {
     if (auto factor = scale_factor(after[0])) {
       f.factor = *factor;
       f.scale_length = 1;
     } else if (after[0] == 'a' || after[0] == 'A') {
-      return base::fail(quoted + ": the chart does not pick a scale by itself; write k, m or b after the number");
+      return ": the chart does not pick a scale by itself; write k, m or b after the number";
     }
   }
-  if (before.find('%') != std::string_view::npos || after.find('%') != std::string_view::npos) {
-    f.factor *= 100;
-    f.percent = true;
+  return std::nullopt;
+}
+
+// A % anywhere multiplies by 100, and the sign goes with its hundredfold: it and the text
+// between it and the number stay when a prefix or postfix field replaces the text around them.
+void read_percent(ChartNumberFormat& f, const NumberShape& n, std::string_view shape) {
+  const std::size_t sign = shape.find('%');
+  if (sign == std::string_view::npos) return;
+  f.factor *= 100;
+  f.percent = true;
+  if (sign < n.start) f.percent_in_prefix = n.start - sign;
+  else f.scale_length = std::max(f.scale_length, sign + 1 - n.end);
+}
+
+// One section of a pattern; `strict` refuses what a pattern cannot mean, otherwise (a pattern a
+// chart has stored) it is written as it stands. The pattern is read on its shape, where the
+// bytes of its literals are masked; what it writes is taken from its text at the same places.
+base::Result<ChartNumberFormat> section_pattern(std::string_view given, const std::string& quoted, bool strict,
+                                                bool sectioned) {
+  const Marked literal = marked(given);
+  if (strict && !literal.fault.empty()) return base::fail(quoted + ": " + literal.fault);
+  const std::string_view shape = literal.shape, text = literal.text;
+  if (auto fault = strict ? unwritten_character(shape) : std::nullopt) return base::fail(quoted + *fault);
+  const std::optional<NumberShape> n = number_shape(shape);
+  if (!n)
+    return base::fail(quoted + " has no digit (0 or #) to stand for the number; patterns read like 0,0.00, €0.0k or "
+                               "1.234,56");
+  if (auto fault = text_fault(shape, *n, strict, sectioned)) return base::fail(quoted + *fault);
+  ChartNumberFormat f = n->general ? chart_default_number_format() : ChartNumberFormat{};
+  if (!n->general) {
+    const std::string_view number = shape.substr(n->start, n->places_end - n->start);
+    f.decimals = 0;
+    if (auto fault = read_separators(f, *n, number, strict)) return base::fail(quoted + *fault);
+    if (!n->exponent.empty()) {
+      f.exponent = n->exponent;
+      f.exponent_digits = static_cast<int>(std::min<std::size_t>(n->exponent_digits, 3));
+    }
+    read_blank_places(f, number);
   }
-  f.prefix = std::string(text.substr(0, start));
-  f.postfix = std::string(written);
+  if (auto fault = read_scale(f, *n, shape, text)) return base::fail(quoted + *fault);
+  read_percent(f, *n, shape);
+  f.prefix = std::string(text.substr(0, n->start));
+  f.postfix = std::string(text.substr(n->end));
   return f;
 }
 
@@ -389,7 +477,7 @@ base::Result<ChartNumberFormat> read_pattern(std::string_view given, bool strict
     ChartNumberSection section;
     const std::string which = i == 1 ? "negative" : "zero";
     const Marked literal = marked(plain[i]);
-    if (std::none_of(literal.shape.begin(), literal.shape.end(), is_digit)) {
+    if (!number_shape(literal.shape)) {
       section.number = false;
       section.before = literal.text;
     } else {
@@ -417,7 +505,8 @@ double scale_of(std::string_view scale) { return scale.size() == 1 ? scale_facto
 // `f` with the parts the fields name replaced: each field sets its own part, whatever a pattern
 // set it to, and leaves the others.
 ChartNumberFormat with_fields(ChartNumberFormat f, const base::json::Json& fields) {
-  if (auto prefix = base::json::string_member(fields, "prefix")) f.prefix = *prefix;
+  if (auto prefix = base::json::string_member(fields, "prefix"))
+    f.prefix = *prefix + f.prefix.substr(f.prefix.size() - f.percent_in_prefix);
   if (auto postfix = base::json::string_member(fields, "postfix")) f.postfix = f.postfix.substr(0, f.scale_length) + *postfix;
   // A separator named where the other one stands takes the two as swapped ("." groups, so ","
   // marks the decimals).
@@ -432,6 +521,7 @@ ChartNumberFormat with_fields(ChartNumberFormat f, const base::json::Json& field
   if (mark && !group && *mark == f.thousand_separator) f.thousand_separator = old_mark != *mark ? old_mark : "";
   if (auto decimals = json_field_number(fields, "decimals")) {
     f.decimals = static_cast<int>(base::clamp_f64(std::round(*decimals), 0, 10));
+    f.blank_decimals = 0;
     for (auto* section : {&f.negative, &f.zero})
       if (*section && (*section)->number) (*section)->decimals = f.decimals;
   }
@@ -519,11 +609,20 @@ std::string chart_number_text(const ChartNumberFormat& format, double value) {
   std::string digits = base::format_f64_fixed_exact(rounded(std::fabs(v), decimals), decimals);
   const std::size_t point = digits.find('.');
   const std::string whole = digits.substr(0, point);
-  const std::string fraction = point == std::string::npos ? "" : digits.substr(point + 1);
+  std::string fraction = point == std::string::npos ? "" : digits.substr(point + 1);
   const bool zero = digits.find_first_not_of("0.") == std::string::npos;
   std::string out = v < 0 && !zero ? "-" : "";
   const bool groups = std::fabs(v) >= format.group_from;
-  out += format.prefix + grouped(whole, groups ? format.thousand_separator : std::string());
+  out += format.prefix;
+  for (int i = static_cast<int>(whole.size()); i < format.whole_places; ++i) out += kDigitBlank;
+  out += grouped(whole, groups ? format.thousand_separator : std::string());
+  // The trailing zeros in ? places are blanks.
+  std::size_t blanks = 0;
+  while (blanks < fraction.size() && blanks < static_cast<std::size_t>(format.blank_decimals) &&
+         fraction[fraction.size() - 1 - blanks] == '0')
+    ++blanks;
+  fraction.resize(fraction.size() - blanks);
+  for (std::size_t i = 0; i < blanks; ++i) fraction += kDigitBlank;
   if (!fraction.empty()) out += format.decimal_separator + fraction;
   return out + format.postfix;
 }
@@ -550,7 +649,10 @@ ChartNumberFormat chart_default_number_format() {
 
 ChartNumberFormat chart_share_format(const std::optional<ChartNumberFormat>& given, bool fractions) {
   if (given && given->percent) {
+    // The sign and what stands between it and the number, without the text around them.
     ChartNumberFormat f = *given;
+    f.prefix.erase(0, f.prefix.size() - f.percent_in_prefix);
+    f.postfix.resize(f.scale_length);
     if (!fractions) f.factor /= 100;
     return f;
   }
@@ -567,7 +669,9 @@ ChartNumberFormat chart_share_format(const std::optional<ChartNumberFormat>& giv
 }
 
 bool chart_format_fits_shares(const ChartNumberFormat& format) {
-  if (format.percent) return format.factor == 100 && format.exponent.empty();
+  if (format.percent)
+    return format.factor == 100 && format.exponent.empty() && format.prefix.size() == format.percent_in_prefix &&
+           format.postfix.size() == format.scale_length;
   return format.prefix.empty() && (format.postfix.empty() || format.postfix == "%") && format.factor == 1 &&
          format.exponent.empty();
 }

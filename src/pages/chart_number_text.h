@@ -10,7 +10,9 @@
 // or in "0,0" groups; a grouping other than "," stands before three digits. A k, m or b right
 // after the number divides by 10^3, 10^6 or 10^9 and is written as given, and so does an
 // upper-case K, M or B after a blank ("$0.0 M"); any other letter after a blank is a unit
-// ("0 m", "0 kg"); a % anywhere multiplies by 100 (a postfix "%" of the fields is text only);
+// ("0 m", "0 kg"); a % anywhere multiplies by 100 (a postfix "%" of the fields is text only), and
+// its sign goes with the hundredfold: a prefix or postfix field replaces the text around the
+// number and the sign, never the sign ("0.0%" with postfix " YoY" gives "12.3% YoY");
 // E+00 after the number writes it scientific ("1.24E+06"); text in quotes or after a backslash is
 // written as it stands, without them ("0.0 'kg'" gives "37.0 kg"); the rest is written as it
 // stands.
@@ -18,10 +20,13 @@
 // Patterns as spreadsheets write them read too: commas right after the number divide by 1,000
 // each ("#,##0.0,, \"M\"" gives "1.2 M"); sections for positive;negative;zero ("0.0;(0.0);\"-\"")
 // write each sign (an empty one writes nothing); a colour ([Red]) is left out of the text, a
-// currency ([$€-407]) written as its symbol.
+// currency ([$€-407]) written as its symbol; a ? place writes a blank as wide as a digit where
+// the digit is absent ("0.0??" gives "1.3  "); "General" is the default format. A fraction
+// (# ?/?) and a text's @ are refused.
 //
-// Without decimals a number takes as many as it needs, to ten significant digits, the rule of
-// the unformatted labels: ticks of different values never read alike.
+// Without decimals a number takes as many as it needs, to ten significant digits however small
+// a scale leaves it, the rule of the unformatted labels: ticks of different values never read
+// alike.
 #include <optional>
 #include <string>
 #include <string_view>

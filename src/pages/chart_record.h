@@ -35,8 +35,14 @@ struct ChartNumberFormat {
   std::string decimal_separator = ".";
   std::optional<int> decimals;         // none: as many as the value needs
   double factor = 1;                   // the value is multiplied by it (1e-6 for millions, 100 for percent)
-  std::string postfix;                 // after the number, a scale's letter first
-  std::size_t scale_length = 0;        // the bytes at the front of postfix that write the scale ("M", " M")
+  std::string postfix;                 // after the number, a scale's letter or a pattern's % first
+  // The bytes at the front of postfix that write the scale ("M", " M") or a pattern's % with what
+  // stands between the number and it ("%", " %"), and at the end of prefix that write a % before
+  // the number ("%0"): a postfix or prefix field replaces the text around them.
+  std::size_t scale_length = 0;
+  std::size_t percent_in_prefix = 0;
+  int blank_decimals = 0;              // trailing decimal places a pattern's ? writes as a blank for a 0
+  int whole_places = 0;                // whole-number places a pattern's ? fills with blanks ("??0.0")
   bool percent = false;                // a pattern's "%" (factor holds its 100); a postfix "%" is text
   std::string exponent;                // scientific ("0.00E+00"): "E+", "E-", "e+" or "e-"; empty: none
   int exponent_digits = 0;             // the exponent's least digits

@@ -280,10 +280,11 @@ Json build_tool_catalogue() {
       "decimals, separators, scale, a pattern's literals): a pattern (format) sets every part as it is written, and "
       "each field sets its own part. A call replaces the parts it names and keeps the others, so a field beside a "
       "pattern or after one changes that part of it (format '#,##0' with prefix '$' reads $1,234,567; scale M after "
-      "'$#,##0.0' reads $1.2M), and a later pattern replaces all; the same in apply_chart_ops, create_chart's "
-      "number_formats, configure_axes' numberFormat and deck chart edits, and a pairing that cannot be drawn (a "
-      "scale beside a % pattern) is refused. Batch with other mutations via apply_chart_ops, or pass number_formats "
-      "to create_chart.",
+      "'$#,##0.0' reads $1.2M), and a later pattern replaces all. A % pattern's sign stays with its x100: a postfix "
+      "follows the sign ('0.0%' with postfix ' YoY' reads 12.3% YoY) and a prefix goes before the number. The same "
+      "in apply_chart_ops, create_chart's number_formats and deck chart edits (configure_axes' numberFormat takes "
+      "the fields, not a pattern), and a pairing that cannot be drawn (a scale beside a % pattern) is refused. Batch "
+      "with other mutations via apply_chart_ops, or pass number_formats to create_chart.",
       catalogue_schema(Json{{"chart_ref", typed("string")},
                   {"target", string_enum({"yAxis", "dataLabels", "totals", "all", "sizeKey"},
                                          "dataLabels = in-segment values (mekko/stacked/etc). totals = column/row "
@@ -306,7 +307,9 @@ Json build_tool_catalogue() {
                                              "after the number divide by 1,000 each (#,##0.0,, \"M\" reads 1.2 M), "
                                              "sections positive;negative;zero (0.0;(0.0);\"-\"; an empty one writes "
                                              "nothing), quoted text, E+00 exponents, a colour ([Red], left out of "
-                                             "the text), a currency ([$\u20ac-407]), _) as a blank and * fills left out. Conditions ([>100]) and "
+                                             "the text), a currency ([$\u20ac-407]), _) as a blank and * fills left out, ? "
+                                             "places as a blank for an absent digit (0.0?\?), and General as the "
+                                             "default format. Conditions ([>100]), fractions (# ?/?), @ and "
                                              "characters a pattern cannot mean (0.0E, 0.0%%, a second decimal mark) "
                                              "are refused.")},
                   {"link", string_enum({"primaryRangeAxis", "dataLabels", "totalLabels"},

@@ -218,7 +218,8 @@ Json axis_fields_schema() {
                                    {"scale", string_enum({"none", "K", "M", "B"})}});
   number_format["description"] =
       "Axis label number format (range axes, or linear domain): the parts it names replace their own in the axis's "
-      "format (format_numbers target yAxis), the others kept.";
+      "format (format_numbers target yAxis), the others kept. It takes these fields, not a pattern: give a pattern "
+      "with format_numbers target yAxis.";
   Json f = Json::object();
   f["target"] = axis_selector_property();
   f["axis"] = axis_selector_property();

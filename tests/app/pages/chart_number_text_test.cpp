@@ -349,6 +349,106 @@ TEST(ChartNumberText, FieldsBesideAPatternInOneCallReplaceItsParts) {
   EXPECT_NE(alike.error.find("would both be"), std::string::npos) << alike.error;
 }
 
+// A % pattern's sign belongs to its hundredfold: a postfix beside or after it follows the sign,
+// a prefix goes before the number, and a later pattern without % replaces both.
+TEST(ChartNumberText, APercentPatternKeepsItsSignBesideOtherFields) {
+  struct Turns {
+    std::vector<const char*> calls;
+    std::vector<std::string> labels;  // of 0.123, 0.045 and -0.021
+  };
+  const Turns cases[] = {
+      {{R"({"format":"0.0%","postfix":" YoY"})"}, {"12.3% YoY", "4.5% YoY", "-2.1% YoY"}},
+      {{R"({"format":"0%"})", R"({"postfix":" pts"})"}, {"12% pts", "5% pts", "-2% pts"}},
+      {{R"({"format":"0.0%","prefix":"Δ "})"}, {"Δ 12.3%", "Δ 4.5%", "-Δ 2.1%"}},
+      {{R"({"format":"0.0 %"})", R"({"postfix":" YoY","decimals":0})"}, {"12 % YoY", "5 % YoY", "-2 % YoY"}},
+      {{R"({"format":"0.0% \"YoY\""})", R"({"postfix":" pts"})"}, {"12.3% pts", "4.5% pts", "-2.1% pts"}},
+      {{R"({"format":"%0"})", R"({"prefix":"~"})"}, {"~%12", "~%5", "-~%2"}},
+      {{R"j({"format":"0.0%;(0.0%)"})j", R"({"postfix":" YoY"})"}, {"12.3% YoY", "4.5% YoY", "(2.1% YoY)"}},
+      {{R"({"format":"0.0%","postfix":" YoY"})", R"({"format":"0.00"})"}, {"0.12", "0.05", "-0.02"}},
+  };
+  for (const Turns& c : cases) {
+    std::vector<std::pair<std::string, std::string>> ops = {{"set_chart_furniture", R"({"dataLabels":true})"}};
+    std::string name;
+    for (const char* call : c.calls) {
+      Json args = Json::parse(call);
+      args["target"] = "all";
+      ops.emplace_back("format_numbers", args.dump());
+      name += std::string(call) + " ";
+    }
+    const Drawn d = drawn_after("line", R"([{"name":"S","values":[0.123,0.045,-0.021]}])", ops);
+    EXPECT_EQ(texts_of(d.drawing, render::ChartBoxKind::data_label), c.labels) << name;
+    // The ticks keep the sign wherever the labels do, and the reply claims no more than is drawn.
+    const bool percent = c.labels[0].find('%') != std::string::npos;
+    for (const std::string& tick : texts_of(d.drawing, render::ChartBoxKind::tick_label))
+      EXPECT_EQ(tick.find('%') != std::string::npos, percent) << name << tick;
+    EXPECT_FALSE(d.outcomes.back().details.contains("not_applied")) << name << d.outcomes.back().details.dump();
+    EXPECT_EQ(chart_check_report(d.doc, d.drawing)["counts"]["misread"], 0) << name;
+  }
+  // A share axis draws its shares with the sign, and says the text around them is not drawn.
+  for (const char* field : {R"({"target":"all","postfix":" of mix"})", R"({"target":"all","prefix":"$"})"}) {
+    const Drawn d = drawn_after("stackedBar100", R"([{"name":"S","values":[30,20,60]},{"name":"T","values":[70,80,40]}])",
+                                {{"format_numbers", R"({"target":"all","format":"0.0%"})"}, {"format_numbers", field}});
+    const auto ticks = texts_of(d.drawing, render::ChartBoxKind::tick_label);
+    ASSERT_GE(ticks.size(), 3u) << field;
+    EXPECT_EQ(ticks.front(), "0.0%") << field;
+    EXPECT_EQ(ticks.back(), "100.0%") << field;
+    EXPECT_NE(d.outcomes.back().details.dump().find("holds shares"), std::string::npos)
+        << field << d.outcomes.back().details.dump();
+  }
+}
+
+// A blank as wide as a digit, where a spreadsheet's ? stands for an absent one.
+constexpr std::string_view kBlank = "\u2007";
+
+TEST(ChartNumberText, DigitPlacesAndGeneralReadAsSpreadsheetsWriteThem) {
+  const auto blanks = [](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += kBlank;
+    return out;
+  };
+  const std::pair<const char*, double> places[] = {{"0.0??", 1.3},   {"0.0??", 1.2345}, {"#,##0.???", 1234.5},
+                                                   {"??0.0", 5.25},  {"??0.0", -5.25},  {"0.0?? \"kg\"", 37}};
+  const std::string written[] = {"1.3" + blanks(2), "1.235", "1,234.5" + blanks(2),
+                                 blanks(2) + "5.3", "-" + blanks(2) + "5.3", "37.0" + blanks(2) + " kg"};
+  for (std::size_t i = 0; i < std::size(places); ++i) {
+    const auto& [pattern, value] = places[i];
+    const auto read = chart_number_pattern(pattern);
+    ASSERT_TRUE(read.has_value()) << pattern << ": " << read.error();
+    EXPECT_EQ(chart_number_text(*read, value), written[i]) << pattern;
+    EXPECT_NEAR(chart_number_read(*read, written[i]).value_or(0), value, 0.05) << pattern;
+  }
+  // The decimals a field names replace the pattern's places, blanks and all.
+  EXPECT_EQ(chart_number_text(chart_number_format_of(Json{{"format", "0.0??"}, {"decimals", 1}}), 1.3), "1.3");
+  // "General" is the format of a surface that has none, with text around it as a pattern's.
+  const FormatCase general[] = {
+      {R"({"format":"General"})", 1250000, "1,250,000"},
+      {R"({"format":"general"})", 0.5, "0.5"},
+      {R"({"format":"General"})", 3.2e12, "3.2E+12"},
+      {R"({"format":"General\" kg\""})", 37, "37 kg"},
+      {R"({"format":"General","prefix":"$"})", 1250, "$1250"},
+      {R"j({"format":"General;(General)"})j", -1250, "(1250)"},
+  };
+  expect_written(general, true);
+  // On the chart: no pattern character is drawn as text.
+  const Drawn d = drawn_after("line", R"([{"name":"S","values":[1.3,2.25,0.5]}])",
+                              {{"set_chart_furniture", R"({"dataLabels":true})"},
+                               {"format_numbers", R"({"target":"all","format":"0.0??"})"}});
+  const auto labels = texts_of(d.drawing, render::ChartBoxKind::data_label);
+  EXPECT_EQ(labels, (std::vector<std::string>{"1.3" + blanks(2), "2.25" + blanks(1), "0.5" + blanks(2)}));
+  for (const std::string& tick : texts_of(d.drawing, render::ChartBoxKind::tick_label))
+    EXPECT_EQ(tick.find('?'), std::string::npos) << tick;
+  EXPECT_EQ(chart_check_report(d.doc, d.drawing)["counts"]["misread"], 0);
+  // Fractions and a text's @ are refused naming the character, never drawn as written.
+  for (const auto& [pattern, why] : {std::pair{"# ?/?", "fraction"}, {"# ?\?/??", "fraction"}, {"?/8", "fraction"},
+                                     {"0.0 @", "@"}, {"@", "@"}}) {
+    const auto read = chart_number_pattern(pattern);
+    ASSERT_FALSE(read.has_value()) << pattern;
+    EXPECT_NE(read.error().find(why), std::string::npos) << read.error();
+  }
+  // A text section (the fourth) writes no number and is left be.
+  EXPECT_TRUE(chart_number_pattern("0.0;-0.0;0;@").has_value());
+}
+
 TEST(ChartNumberText, RepliesSayNumbersWithoutTheNoiseOfTheirSums) {
   EXPECT_EQ(chart_value_said(120 + 14.2 + 14.2), "148.4");
   EXPECT_EQ(chart_value_said(1 / 1e-5), "100000");
@@ -500,6 +600,18 @@ TEST(ChartNumberText, AskedDecimalsWidenTheTicksUntilTheyReadApart) {
                                    {{"format_numbers", R"({"target":"yAxis","decimals":2})"},
                                     {"format_numbers", R"({"target":"all","scale":"K"})"}});
   EXPECT_NE(scaled.outcomes[1].details.dump().find("read alike"), std::string::npos) << scaled.outcomes[1].details.dump();
+  // The same by configure_axes' numberFormat, the axis's own road to its format.
+  const Drawn by_axes = drawn_after("line", R"([{"name":"S","values":[12,40,25]}])",
+                                    {{"configure_axes", R"({"target":"primaryRange","numberFormat":{"decimals":2}})"},
+                                     {"configure_axes", R"({"target":"primaryRange","numberFormat":{"scale":"M"}})"}});
+  EXPECT_NE(by_axes.outcomes[1].details.dump().find("read alike"), std::string::npos) << by_axes.outcomes[1].details.dump();
+  // A scale alone takes as many decimals as each tick needs, however small the values.
+  const Drawn billions = drawn_after("line", R"([{"name":"S","values":[0.021,0.3,0.5]}])",
+                                     {{"format_numbers", R"({"target":"all","scale":"B"})"}});
+  const auto ticks = texts_of(billions.drawing, render::ChartBoxKind::tick_label);
+  ASSERT_GE(ticks.size(), 3u);
+  EXPECT_EQ(std::set<std::string>(ticks.begin(), ticks.end()).size(), ticks.size()) << testing::PrintToString(ticks);
+  EXPECT_EQ(chart_check_report(billions.doc, billions.drawing)["counts"]["misread"], 0) << testing::PrintToString(ticks);
 }
 
 TEST(ChartNumberText, AnAxisGroupsAllItsTicksOrNone) {

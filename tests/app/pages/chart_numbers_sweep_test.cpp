@@ -113,11 +113,14 @@ const std::vector<FormatRow>& format_rows() {
   return rows;
 }
 
-// A 100 % chart's axis: shares in percent, with the format's decimals and separators.
+// A 100 % chart's axis: shares in percent, with the format's decimals and separators; under a
+// pattern's %, with its sign and what stands between the number and it, none of the text around.
 Reading share_reading(const Reading& r, bool fractions) {
   Reading s;
   if (r.percent) {
     s = r;
+    s.prefix.clear();
+    s.suffix = r.suffix.substr(0, r.suffix.find('%') + 1);
   } else {
     s.group = r.plain ? "" : r.group;
     s.mark = r.mark;
@@ -539,7 +542,10 @@ const std::map<std::string, PatternReading>& pattern_readings() {
       {"#,##0", {Shown("", "", ",", ".", 1, 0)}},
       {"0.0", {Shown("", "", "", ".", 1, 1)}},
       {"$0.0 M", {Shown("$", " M", "", ".", 1e-6, 1), 2}},
-      {"0.0%", {Shown("", "%", "", ".", 100, 1).per_cent()}},
+      {"0.0%", {Shown("", "%", "", ".", 100, 1).per_cent(), 1}},
+      {"0%", {Shown("", "%", "", ".", 100, 0).per_cent(), 1}},
+      {"0.0 %", {Shown("", " %", "", ".", 100, 1).per_cent(), 2}},
+      {"#,##0.0% \"YoY\"", {Shown("", "% YoY", ",", ".", 100, 1).per_cent(), 1}},
       {"€0.0k", {Shown("€", "k", "", ".", 1e-3, 1), 1}},
       {"$#,##0.0", {Shown("$", "", ",", ".", 1, 1)}},
       {"#,##0.0", {Shown("", "", ",", ".", 1, 1)}},
@@ -658,8 +664,9 @@ std::string formatted_by_road(Json& doc, int road, const std::vector<Json>& call
 
 // Every call shape a format takes, on every chart type by every road in turn, read back by this
 // test's reader against the rule it states: each field alone, fields together, fields beside a
-// pattern in one call, calls in turns, and spreadsheet patterns. A call the page refuses counts
-// as a chart drawn otherwise than asked.
+// pattern in one call, calls in turns, spreadsheet patterns, and a percent pattern beside and
+// before every other field. A call the page refuses counts as a chart drawn otherwise than
+// asked.
 }  // namespace
 
 const numbers_sweep::Shapes& numbers_sweep::call_shapes() {
@@ -691,6 +698,19 @@ const numbers_sweep::Shapes& numbers_sweep::call_shapes() {
         {R"j({"format":"0.0;(0.0);\"–\""})j"}, {R"({"format":"#,##0;-#,##0;\"nil\""})"},
         {R"({"format":"0,0.00;;"})"}, {R"({"format":"[Red]#,##0.0"})"}, {R"j({"format":"[Blue]$0.00;[Red]($0.00)"})j"},
         {R"({"format":"0.0E+00"})"}, {R"({"format":"0,0,0"})"}}},
+      // The sign of a % pattern goes with its hundredfold: a field beside the pattern or after it
+      // sets its own part around the number and the sign.
+      {"a percent pattern beside every field",
+       {{R"({"format":"0.0%","prefix":"$"})"}, {R"({"format":"0.0%","postfix":" YoY"})"}, {R"({"format":"0%","decimals":2})"},
+        {R"({"format":"0.0%","thousandSeparator":"."})"}, {R"({"format":"0.0%","decimalSeparator":","})"},
+        {R"({"format":"0.0%","scale":"none"})"}, {R"({"format":"#,##0.0% \"YoY\"","postfix":" pts"})"},
+        {R"({"format":"0.0 %","postfix":" YoY","prefix":"Δ "})"}}},
+      {"a percent pattern before every field",
+       {{R"({"format":"0.0%"})", R"({"prefix":"$"})"}, {R"({"format":"0%"})", R"({"postfix":" pts"})"},
+        {R"({"format":"0.0%"})", R"({"decimals":0})"}, {R"({"format":"0.0%"})", R"({"thousandSeparator":" "})"},
+        {R"({"format":"0.0%"})", R"({"decimalSeparator":","})"}, {R"({"format":"0.0%"})", R"({"scale":"none"})"},
+        {R"({"format":"#,##0.0% \"YoY\""})", R"({"postfix":" pts"})"},
+        {R"({"format":"0.0 %"})", R"({"postfix":" YoY"})", R"({"decimals":2})"}}},
   };
   return shapes;
 }
