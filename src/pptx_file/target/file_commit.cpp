@@ -449,14 +449,16 @@ std::optional<std::string> folder_refusal(const fs::path& folder, std::optional<
 }
 
 // The deck opened for the commit (deck_write_lock.h). A write waits for another writer of the
-// deck, at most kDeckLockWait and until a stop calls the writes off; a dry run never waits.
-base::Task<api::ApiResult<DeckOpening>> deck_opened(fs::path deck_path, bool dry_run, app::WriteCallOff& calls) {
+// deck, at most kDeckLockWait and until `stop` is stopped (the writes called off, the caller
+// gone: `stopped` then answers); a dry run never waits.
+base::Task<api::ApiResult<DeckOpening>> deck_opened(fs::path deck_path, bool dry_run, std::stop_token stop,
+                                                    std::function<api::ApiFailure()> stopped) {
   std::expected<DeckOpening, DeckLockFailure> opened = std::unexpected(DeckLockFailure{});
   if (dry_run) {
     opened = deck_write_lock_look(deck_path);
   } else {
     auto taking = deck_write_lock_take(app::hub_runtime().clock(), deck_path, kDeckLockWait,
-                                       [&calls] { return calls.called_off(); });
+                                       [stop] { return stop.stop_requested(); });
     opened = co_await std::move(taking);
   }
   if (opened) co_return std::move(*opened);
@@ -465,7 +467,7 @@ base::Task<api::ApiResult<DeckOpening>> deck_opened(fs::path deck_path, bool dry
       co_return api::api_failure(400, "Could not read " + base::path_text(deck_path) + ": " +
                                           base::file_read_error_text(opened.error().err));
     case DeckLockFailure::Kind::given_up:
-      co_return std::unexpected(called_off_failure(deck_path));
+      co_return std::unexpected(stopped());
     case DeckLockFailure::Kind::held:
       break;
   }
@@ -485,7 +487,10 @@ class Commit {
         target_(std::move(target)),
         deck_path_(target_.path),
         began_(std::move(began)),
-        refs_(request_.chart_refs) {}
+        refs_(request_.chart_refs),
+        // (A copy of the source shares its state: a call-off's listener may run once the commit
+        // has ended.)
+        off_(calls_.listen([stop = stop_] { stop.request_stop(); })) {}
 
   base::Task<api::ApiResult<Json>> run();
 
@@ -495,6 +500,9 @@ class Commit {
     if (calls_.called_off()) return std::unexpected(called_off_failure(deck_path_));
     return {};
   }
+  // The answer of a wait given up: the writes were called off.
+  api::ApiFailure stopped_failure() const { return called_off_failure(deck_path_); }
+  Json beside_own_write() const;
   Step read_deck();
   Step apply_slide_edits();
   Step open_inserted_charts();
@@ -536,16 +544,30 @@ class Commit {
   // What the write's own first steps would meet: another writer holding the deck, its folder
   // refusing a new file or without room for the deck.
   std::optional<std::string> refused_first_;
+  // This write's turn among the Hub's own writes of the deck.
+  std::optional<DeckWriteTurn> turn_;
+  // Stopped once the writes are called off: the waits end then.
+  std::stop_source stop_;
+  app::WriteCallOff::Listening off_;
 };
 
 base::Task<api::ApiResult<Json>> Commit::run() {
-  // 2. The deck opened once for the commit and held against other writers of it, then one
-  // commit at a time, whatever the deck: a deck that another program holds keeps waiting only
-  // the writes of that deck.
-  auto opening = deck_opened(deck_path_, request_.dry_run, calls_);
+  // 2. The write's turn among this Hub's writes of the deck, then the deck opened once for the
+  // commit and held against other writers of it, then one commit at a time, whatever the deck: a
+  // deck that another program holds keeps waiting only the writes of that deck. A dry run beside
+  // this Hub's write of its deck has nothing to try yet.
+  if (request_.dry_run && deck_write_turn_busy(target_.path)) co_return beside_own_write();
+  if (!request_.dry_run) {
+    auto taking = deck_write_turn_take(target_.path, stop_.get_token());
+    turn_ = co_await std::move(taking);
+    if (!turn_) co_return std::unexpected(stopped_failure());
+  }
+  auto opening = deck_opened(deck_path_, request_.dry_run, stop_.get_token(), [this] { return stopped_failure(); });
   auto opened = co_await std::move(opening);
   if (!opened) co_return std::unexpected(opened.error());
   opened_ = std::move(*opened);
+  // (A write of this Hub that took the lock since the look above is no other program.)
+  if (request_.dry_run && !opened_.locked && deck_write_turn_busy(target_.path)) co_return beside_own_write();
   auto commit_held = co_await pptx_file_commit_lock().acquire();
   if (auto on = not_called_off(); !on) co_return std::unexpected(on.error());
 
@@ -897,6 +919,21 @@ base::Task<void> Commit::write_scratch() {
   } else {
     refused_first_ = folder_refusal(folder, room, written_deck_ ? std::optional(written_deck_->size()) : std::nullopt);
   }
+}
+
+// The reply of a dry run beside this Hub's write of its deck: the write it tries would wait for
+// that one and edit the deck it leaves, which is not there yet.
+Json Commit::beside_own_write() const {
+  return Json{{"file_path", target_.path},
+              {"preview_ref", "pptx-file:" + target_.file_id},
+              {"dry_run", true},
+              {"written", false},
+              {"slides_changed", Json::array()},
+              {"charts", Json::array()},
+              {"dry_run_waits", "this Hub is writing " + target_.path +
+                                    " now (an update sent before this one); a write sent now waits for it and then "
+                                    "edits the deck it leaves, so this dry run tried nothing: send it again once that "
+                                    "update has answered"}};
 }
 
 // 11. Sessions.

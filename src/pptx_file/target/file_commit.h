@@ -112,13 +112,16 @@ struct FileCommitRequest {
 // written: (409, "<path> changed on disk while the commit ran; nothing was written. Call again."),
 // also for a save that lands while the deck streams into its temporary (the deck is looked at
 // again right before the rename, the path itself, so a link put there is such a change too).
+// This Hub's writes of one deck take their turns in order of arrival, however long each takes.
 // Another writer of the deck (another Hub, a program that locks it) is waited for before the deck
 // is read, and its write is then the deck this commit reads; the wait holds no other deck's
 // commit, and one that holds the deck past a minute gives (409, "<path> is being written by
 // another program; nothing was written. Call again."). A dry run never waits: "dry_run_refused"
 // says what the write would meet ("the write would be refused: ...": a damaged part, the deck
 // changed or held by another writer, a folder that takes no new file or has no room for it), and
-// "dry_run_copy" the scratch copy of the whole deck it wrote to find it.
+// "dry_run_copy" the scratch copy of the whole deck it wrote to find it; one beside a write of
+// its deck from this Hub answers at once that it tried nothing ("dry_run_waits"), since the deck
+// the write would edit is the one that write leaves.
 // nor is one whose write a stop of the Hub called off (app/write_call_off.h) before it began:
 // (503, "the Hub is stopping; this write was called off before it replaced <path>, so nothing was
 // written. ..."), answered when the call-off comes, whatever step the commit is in, which then
