@@ -73,6 +73,13 @@ std::chrono::milliseconds edit_hold() { return test_hold("HALVESTROM_TEST_EDIT_H
 // slow disk takes seconds) before it answers that the deck is being written.
 constexpr std::chrono::milliseconds kDeckLockWait = std::chrono::seconds(60);
 
+// The answer of a commit dropped before its write began because its caller went away (nobody
+// reads it: the connection is closed).
+api::ApiFailure dropped_failure(const fs::path& deck_path) {
+  return api::ApiFailure{499, "the caller went away before the write of " + base::path_text(deck_path) +
+                                  " began, so nothing was written."};
+}
+
 // The answer of a commit whose write a stop of the Hub called off before it began.
 api::ApiFailure called_off_failure(const fs::path& deck_path) {
   std::string message(mcp::kHubStoppingText);
@@ -488,8 +495,9 @@ class Commit {
         deck_path_(target_.path),
         began_(std::move(began)),
         refs_(request_.chart_refs),
-        // (A copy of the source shares its state: a call-off's listener may run once the commit
+        // (Copies of the source share its state: a call-off's listener may run once the commit
         // has ended.)
+        gone_(request_.caller_gone, std::function<void()>([stop = stop_] { stop.request_stop(); })),
         off_(calls_.listen([stop = stop_] { stop.request_stop(); })) {}
 
   base::Task<api::ApiResult<Json>> run();
@@ -498,10 +506,13 @@ class Commit {
   using Step = base::Task<api::ApiResult<void>>;
   api::ApiResult<void> not_called_off() const {
     if (calls_.called_off()) return std::unexpected(called_off_failure(deck_path_));
+    if (request_.caller_gone.stop_requested()) return std::unexpected(dropped_failure(deck_path_));
     return {};
   }
-  // The answer of a wait given up: the writes were called off.
-  api::ApiFailure stopped_failure() const { return called_off_failure(deck_path_); }
+  // The answer of a wait given up: the writes were called off, or the caller went away.
+  api::ApiFailure stopped_failure() const {
+    return calls_.called_off() ? called_off_failure(deck_path_) : dropped_failure(deck_path_);
+  }
   Json beside_own_write() const;
   Step read_deck();
   Step apply_slide_edits();
@@ -546,8 +557,9 @@ class Commit {
   std::optional<std::string> refused_first_;
   // This write's turn among the Hub's own writes of the deck.
   std::optional<DeckWriteTurn> turn_;
-  // Stopped once the writes are called off: the waits end then.
+  // Stopped once the writes are called off or the caller goes away: the waits end then.
   std::stop_source stop_;
+  std::stop_callback<std::function<void()>> gone_;
   app::WriteCallOff::Listening off_;
 };
 
@@ -822,8 +834,13 @@ WriteOutcome Commit::write_blocking() {
   }
   // A save made by the embedded editors after step 3 would be lost under this write.
   if (file_stamp(deck_path_) != stamp_) return {409, changed_text};
-  // From here the write runs to its end, and the stop waits for it and its answer.
+  // From here the write runs to its end, and the stop waits for it and its answer; a caller that
+  // went away meets it written.
   if (calls_.called_off()) return called_off;
+  if (request_.caller_gone.stop_requested()) {
+    const api::ApiFailure dropped = dropped_failure(deck_path_);
+    return {dropped.status, dropped.message};
+  }
   written_deck_note(base::path_text(deck_path_));
   // Of the temporaries beside the deck only this Hub's own are taken back: another Hub's, or
   // another program's file named like one, stays whatever its age.
@@ -1070,6 +1087,14 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
   auto ended = std::make_shared<base::AsyncEvent>();
   auto settled = std::make_shared<base::AsyncEvent>();
   const app::WriteCallOff::Listening listening = app::write_call_off().listen([settled] { settled->set(); });
+  // A caller that goes away is answered as a stop is: nobody reads it, but the commit ends.
+  const std::stop_token caller_gone = request.caller_gone;
+  const std::stop_callback on_gone(caller_gone, [settled] { settled->set(); });
+  const auto dropped = [&] {
+    base::log("mcp-editor", "the commit of " + base::path_text(deck_path) +
+                                " was dropped before its write: its caller went away (the call was cancelled or "
+                                "its assistant ended); nothing was written");
+  };
   // On the runtime's own executor, never the request's (a connection's strand, say), so that a
   // step that holds its thread does not hold this answer too.
   base::asio::co_spawn(app::hub_runtime().async().executor(), commit_to_end(app, std::move(request), std::move(*resolved), began, end),
@@ -1079,9 +1104,22 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
                          settled->set();
                        });
   co_await settled->wait();
-  if (!ended->is_set() && !began->load()) co_return std::unexpected(called_off_failure(deck_path));
+  if (!ended->is_set() && !began->load()) {
+    if (app::write_call_off().called_off()) co_return std::unexpected(called_off_failure(deck_path));
+    dropped();
+    co_return std::unexpected(dropped_failure(deck_path));
+  }
   co_await ended->wait();
-  co_return take_answer(*end);
+  api::ApiResult<Json> answer = take_answer(*end);
+  if (caller_gone.stop_requested()) {
+    if (!answer && answer.error() == dropped_failure(deck_path)) {
+      dropped();
+    } else if (answer && answer->value("written", false)) {
+      base::log("mcp-editor", "the caller of the commit of " + base::path_text(deck_path) +
+                                  " went away once its write had begun; the deck was written");
+    }
+  }
+  co_return answer;
 }
 
 }  // namespace pelnor::pptx_file::target

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -105,6 +106,9 @@ struct FileCommitRequest {
   // Runs once the new deck is whole in its temporary, right before the last look at the deck
   // and the rename (tests land another program's save there).
   std::function<void(const std::filesystem::path&)> while_writing;
+  // Stopped when the caller went away (its connection closed: the call was cancelled, or its
+  // assistant ended): a commit whose write has not begun is dropped then, and writes nothing.
+  std::stop_token caller_gone;
 };
 
 // The commit's reply ({"charts", "dry_run", "file_path", "preview_ref", "slides_changed",
@@ -116,9 +120,10 @@ struct FileCommitRequest {
 // Another writer of the deck (another Hub, a program that locks it) is waited for before the deck
 // is read, and its write is then the deck this commit reads; the wait holds no other deck's
 // commit, and one that holds the deck past a minute gives (409, "<path> is being written by
-// another program; nothing was written. Call again."). A dry run never waits: "dry_run_refused"
-// says what the write would meet ("the write would be refused: ...": a damaged part, the deck
-// changed or held by another writer, a folder that takes no new file or has no room for it), and
+// another program; nothing was written. Call again."). A commit whose caller goes away before its
+// write begins is dropped, wherever it waits. A dry run never waits: "dry_run_refused" says what
+// the write would meet ("the write would be refused: ...": a damaged part, the deck changed or
+// held by another writer, a folder that takes no new file or has no room for it), and
 // "dry_run_copy" the scratch copy of the whole deck it wrote to find it; one beside a write of
 // its deck from this Hub answers at once that it tried nothing ("dry_run_waits"), since the deck
 // the write would edit is the one that write leaves.

@@ -16,10 +16,12 @@
 #include <mutex>
 #include <optional>
 #include <set>
+#include <stop_token>
 #include <thread>
 
 #include "base/crypto.h"
 #include "base/test/fake_clock.h"
+#include "base/test/log_capture.h"
 #include "file_target_fixture.h"
 #include "office/shape_markup.h"
 #include "platform/shell/script.h"
@@ -857,6 +859,52 @@ TEST_F(FileTargetCommit, ADryRunBesideTheHubsOwnWriteOfItsDeckAnswersAtOnce) {
   EXPECT_EQ(dry_reply->at("written"), false);
   ASSERT_TRUE(reply.has_value()) << reply.error().message;
   EXPECT_EQ(reply->at("written"), true);
+}
+
+// A write whose caller went away while it waited, for a deck another program holds or behind
+// this Hub's own write of it, is answered at once, logged, and never written.
+TEST_F(FileTargetCommit, AWaitingWriteWhoseCallerWentAwayIsDroppedUnwritten) {
+  pptx_file_slide_editor_set(editor_.editor());
+  for (const bool behind_own_write : {false, true}) {
+    SCOPED_TRACE(behind_own_write ? "behind this Hub's write" : "another program holds the deck");
+    const std::string before = deck_on_disk();
+    const int edits_before = editor_.calls;
+    std::optional<LockedElsewhere> held;
+    HeldWrites writes(clock_);
+    std::optional<Pending<api::ApiResult<Json>>> own;
+    if (behind_own_write) {
+      own.emplace(launch(pptx_file_commit(app(), writes.request(touch_request(false)))));
+      ASSERT_TRUE(writes.reached(1, [&] { app_->pump(2ms); }));
+    } else {
+      held.emplace(path_);
+      ASSERT_TRUE(held->locked());
+    }
+    base::LogCapture log;
+    std::stop_source gone;
+    FileCommitRequest request = touch_request(false);
+    request.caller_gone = gone.get_token();
+    auto waiting = launch(pptx_file_commit(app(), std::move(request)));
+    pump_waiting(300ms);
+    ASSERT_FALSE(waiting.done->load());
+    gone.request_stop();
+    ASSERT_TRUE(pump_until([&] { return waiting.done->load(); }));
+    auto reply = finish(waiting);
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error().status, 499);
+    EXPECT_TRUE(log.contains("[mcp-editor] the commit of " + path_ + " was dropped before its write"));
+    writes.let_go();
+    if (held) held->release();
+    if (own) {
+      auto written = finish(*own);
+      ASSERT_TRUE(written.has_value()) << written.error().message;
+    }
+    // Let a write that was not dropped reach the deck, were there one.
+    pump_waiting(300ms);
+    EXPECT_EQ(editor_.calls, edits_before + (behind_own_write ? 1 : 0));
+    if (!behind_own_write) {
+      EXPECT_EQ(deck_on_disk(), before);
+    }
+  }
 }
 
 // Before its write the commit takes back only its own temporaries: one of another Hub, or another
