@@ -171,6 +171,7 @@ base::Task<std::expected<DeckOpening, DeckLockFailure>> deck_write_lock_take(bas
   const std::string text = base::path_text(deck);
   LockTries tries(std::move(deck));
   bool said = false;
+  bool moved = false;
   for (;;) {
     auto tried = tries.once();
     if (!tried) co_return std::unexpected(tried.error());
@@ -180,8 +181,10 @@ base::Task<std::expected<DeckOpening, DeckLockFailure>> deck_write_lock_take(bas
       base::log("mcp-editor", fmt::format("{} is held by another writer; its write waits for it (at most {} s)", text,
                                           std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
     }
-    // Held, or another file put at the path: tried again on the clock, also when files keep
-    // being put there.
+    // Another file put at the path (the other writer's, renamed over the deck) is tried at once,
+    // once; a path that files keep being put at, and a held deck, are tried again on the clock.
+    if (*tried == LockTries::Tried::moved && !std::exchange(moved, true)) continue;
+    moved = false;
     if (give_up()) co_return std::unexpected(DeckLockFailure{DeckLockFailure::Kind::given_up});
     if (clock.now() >= until) co_return std::unexpected(DeckLockFailure{DeckLockFailure::Kind::held});
     co_await base::sleep(clock, 10ms);
