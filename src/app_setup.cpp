@@ -284,8 +284,9 @@ void file_services_install() {
     auto request = google::targets::file_commit_gslides_request(std::move(body));
     return google::targets::gslides_commit(std::move(app), std::move(request));
   };
-  s.pptx_commit = [](platform::AppHandle app, api::FileCommitBody body) {
+  s.pptx_commit = [](platform::AppHandle app, api::FileCommitBody body, std::stop_token caller_gone) {
     pptx_file::target::FileCommitRequest request;
+    request.caller_gone = std::move(caller_gone);
     request.file_path = std::move(body.file_path);
     request.preview_ref = std::move(body.preview_ref);
     request.chart_refs = std::move(body.chart_refs);

@@ -185,10 +185,10 @@ bool CallCancel::cancel() {
   return true;
 }
 
-bool CallCancel::begin_write() {
+bool CallCancel::begin_write(bool droppable) {
   std::lock_guard lock(mutex_);
   if (flag_->load()) return false;
-  writing_ = true;
+  writing_ = writing_ || !droppable;
   return true;
 }
 

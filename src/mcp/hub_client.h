@@ -21,21 +21,26 @@
 namespace pelnor::mcp {
 
 // The cancellation of one call, which reaches the call only until it begins a write that the
-// Hub carries out whatever becomes of the connection (a commit): from then on the call runs to
-// its end and is answered, so that a deck is never changed without a word.
+// Hub carries out whatever becomes of the connection (a new deck): from then on the call runs to
+// its end and is answered, so that nothing is made without a word. A write that the Hub drops
+// when its connection closes before the write begins (a deck's commit, which may wait for the
+// deck) stays cancellable: its request is abandoned, and the Hub drops it, or ends a write it had
+// begun unread by a caller who asked not to hear of it.
 class CallCancel {
  public:
-  // Cancels the call: true, and its Hub requests are abandoned; false once its write began.
+  // Cancels the call: true, and its Hub requests are abandoned; false once a write began that
+  // the Hub carries out whatever becomes of the connection.
   bool cancel();
-  // The write may begin: true, and cancel() no longer reaches the call; false when it was
-  // cancelled first (the write is then not sent).
-  bool begin_write();
+  // The write may begin: true, and cancel() no longer reaches the call unless `droppable` (the
+  // Hub drops the write when the connection closes first); false when it was cancelled first (the
+  // write is then not sent).
+  bool begin_write(bool droppable = false);
   // Set by cancel(): what the call's requests watch.
   std::shared_ptr<const std::atomic<bool>> flag() const { return flag_; }
 
  private:
   std::mutex mutex_;
-  bool writing_ = false;
+  bool writing_ = false;  // a write the Hub carries out whatever becomes of the connection
   std::shared_ptr<std::atomic<bool>> flag_ = std::make_shared<std::atomic<bool>>(false);
 };
 
@@ -58,6 +63,9 @@ class HubClient {
   // Before a request that writes: false when the call was cancelled (send nothing then); true,
   // and the call can no longer be cancelled, otherwise (also for a client of no call).
   bool begin_write() const { return !call_ || call_->begin_write(); }
+  // The same for a write that the Hub drops when its connection closes before the write begins
+  // (a deck's commit): a cancellation then still abandons the request, and the Hub drops it.
+  bool begin_droppable_write() const { return !call_ || call_->begin_write(true); }
   // Null for a client of no call in particular.
   const CancelFlag& cancel_flag() const { return cancel_; }
   bool cancelled() const { return cancel_ && cancel_->load(); }

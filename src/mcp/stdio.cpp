@@ -252,7 +252,8 @@ base::Task<base::Status> serve_queue(base::Runtime& runtime, const std::shared_p
           seen = s->arrivals;
         }
         // A call whose write has begun runs to its end and is answered: the cancellation
-        // reaches it no more.
+        // reaches it no more, unless the Hub drops that write when its request is abandoned
+        // before the write begins (a deck's commit that waits for its deck).
         if (take_cancellations(*s, id) && call->cancel->cancel()) {
           cancelled = true;
           break;

@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -499,31 +501,55 @@ class AdapterOnPipes {
   std::optional<platform::ChildProcess> child_;
 };
 
-TEST_F(HubWriteSignals, ACancelAfterTheCommitWentOutGetsTheCommitsAnswer) {
-  const fs::path deck = deck_in_home(large_deck(64u << 10));
-  const fs::path err = logs_.path() / "err.txt";
-  std::optional<e2e::HubRun> hub;
-  ASSERT_TRUE(e2e::start_hub(hub, held_env(1500ms), home_.path(), err)) << read_bytes(err);
-  AdapterOnPipes adapter(home_.path(), logs_.path() / "adapter-out.txt");
-  ASSERT_TRUE(adapter.started());
-  const Json edit{{"slide", 1}, {"ops", Json::array({Json{{"op", "add_text_box"}, {"text", "Stopped too late"}}})}};
-  adapter.send(Json{{"jsonrpc", "2.0"},
-                    {"id", 2},
-                    {"method", "tools/call"},
-                    {"params", Json{{"name", "update_presentation"},
-                                    {"arguments", Json{{"file_path", deck.string()}, {"edits", Json::array({edit})}}}}}});
-  ASSERT_TRUE(eventually([&] { return holding(err); }, 30s)) << read_bytes(err);
-  adapter.send(Json{{"jsonrpc", "2.0"},
-                    {"method", "notifications/cancelled"},
-                    {"params", Json{{"requestId", 2}, {"reason", "the user pressed stop"}}}});
-  adapter.send(Json{{"jsonrpc", "2.0"}, {"id", 3}, {"method", "ping"}});
-  const Json answer = adapter.reply_to(2, 30s);
-  ASSERT_FALSE(answer.is_null()) << "the cancelled call wrote the deck and said nothing: " << slide_xml(deck);
-  const std::string text = answer["result"]["content"][0].value("text", "");
-  EXPECT_NE(text.find("status: written"), std::string::npos) << answer.dump();
-  EXPECT_FALSE(adapter.reply_to(3, 10s).is_null());
-  EXPECT_NE(slide_xml(deck).find("Stopped too late"), std::string::npos);
-  EXPECT_EQ(adapter.finish(), 0);
+// An update cancelled while its commit waits, before it replaces the deck (its write held, or
+// the deck held by another program), is dropped by the Hub once the adapter lets its request go:
+// no reply, the next call answered, nothing written, and the Hub's log says so.
+TEST_F(HubWriteSignals, ACancelledUpdateThatWaitsIsDroppedUnwritten) {
+  for (const bool locked_elsewhere : {false, true}) {
+    SCOPED_TRACE(locked_elsewhere ? "another program holds the deck" : "its write held");
+    const fs::path deck = deck_in_home(large_deck(64u << 10));
+    const std::string before = read_bytes(deck);
+    const std::string run = locked_elsewhere ? "locked" : "held";
+    const fs::path err = logs_.path() / ("err-" + run + ".txt");
+    // (flock -o: the lock stays with flock itself, and goes when it is killed.)
+    std::optional<e2e::Child> holder;
+    if (locked_elsewhere) {
+      holder.emplace("/usr/bin/flock", std::vector<std::string>{"-o", deck.string(), "sleep", "30"}, Env{},
+                     e2e::Child::Output{.stderr_file = logs_.path() / "holder.txt"});
+      const auto held = [&] {
+        base::UniqueFd fd(::open(deck.c_str(), O_RDONLY | O_CLOEXEC));
+        return fd && ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+      };
+      ASSERT_TRUE(eventually(held, 10s));
+    }
+    std::optional<e2e::HubRun> hub;
+    ASSERT_TRUE(e2e::start_hub(hub, held_env(locked_elsewhere ? 0ms : 1500ms), home_.path(), err)) << read_bytes(err);
+    AdapterOnPipes adapter(home_.path(), logs_.path() / ("adapter-out-" + run + ".txt"));
+    ASSERT_TRUE(adapter.started());
+    const Json edit{{"slide", 1}, {"ops", Json::array({Json{{"op", "add_text_box"}, {"text", "Cancelled"}}})}};
+    adapter.send(Json{{"jsonrpc", "2.0"},
+                      {"id", 2},
+                      {"method", "tools/call"},
+                      {"params", Json{{"name", "update_presentation"},
+                                      {"arguments", Json{{"file_path", deck.string()}, {"edits", Json::array({edit})}}}}}});
+    const auto waiting = [&] {
+      return locked_elsewhere ? read_bytes(err).find(" is held by another writer") != std::string::npos : holding(err);
+    };
+    ASSERT_TRUE(eventually(waiting, 30s)) << read_bytes(err);
+    adapter.send(Json{{"jsonrpc", "2.0"},
+                      {"method", "notifications/cancelled"},
+                      {"params", Json{{"requestId", 2}, {"reason", "the user pressed stop"}}}});
+    adapter.send(Json{{"jsonrpc", "2.0"}, {"id", 3}, {"method", "ping"}});
+    EXPECT_FALSE(adapter.reply_to(3, 10s).is_null());
+    EXPECT_TRUE(eventually([&] { return read_bytes(err).find("was dropped before its write") != std::string::npos; }, 10s))
+        << read_bytes(err);
+    holder.reset();  // the lock goes with its holder
+    // Past the held write and the lock's end: a write that was not dropped has replaced the deck.
+    EXPECT_TRUE(adapter.reply_to(2, 3s).is_null()) << adapter.reply_to(2, 0ms).dump();
+    EXPECT_TRUE(read_bytes(deck) == before) << slide_xml(deck);
+    EXPECT_EQ(adapter.finish(), 0);
+    EXPECT_EQ(hub->stop(30s), 0);
+  }
 }
 
 TEST_F(HubProcess, AStartRemovesWhatInterruptedWritesLeftBesideTheDecksOfRecentFiles) {

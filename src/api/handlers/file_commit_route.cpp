@@ -19,7 +19,7 @@ bool commit_targets_deck(const FileCommitBody& body) {
   return names_google_deck(std::nullopt, named);
 }
 
-base::Task<ApiResult<Json>> file_commit(platform::AppHandle app, FileCommitBody body) {
+base::Task<ApiResult<Json>> file_commit(platform::AppHandle app, FileCommitBody body, std::stop_token caller_gone) {
   if (!body.dry_run) {
     auto checking = session_refusal(app);
     if (auto refused = co_await std::move(checking)) co_return std::unexpected(std::move(*refused));
@@ -33,7 +33,7 @@ base::Task<ApiResult<Json>> file_commit(platform::AppHandle app, FileCommitBody 
   const bool show = body.show.value_or(true);
   const std::string target = body.file_path.value_or(body.preview_ref.value_or(""));
   const std::optional<std::string> file_path = body.file_path, preview_ref = body.preview_ref;
-  auto committing = services->pptx_commit(app, std::move(body));
+  auto committing = services->pptx_commit(app, std::move(body), std::move(caller_gone));
   auto report = co_await std::move(committing);
   if (!report) {
     report = std::unexpected(unknown_preview_ref_named(std::move(report).error(), file_path, preview_ref));
@@ -56,7 +56,9 @@ base::Task<ApiResult<Json>> file_commit(platform::AppHandle app, FileCommitBody 
 }
 
 base::Task<Reply> file_commit_route(ApiCall call) {
-  auto committing = file_commit(call.app, record_of<FileCommitBody>(call));
+  // The connection's end reaches a commit that waits for its deck: a cancelled call writes nothing.
+  auto committing = file_commit(call.app, record_of<FileCommitBody>(call),
+                                call.request ? call.request->client_gone : std::stop_token());
   co_return reply_of(co_await std::move(committing));
 }
 

@@ -54,7 +54,7 @@ FileServices unbuilt() {
   };
   s.pptx_office_lock_exists = [](const std::filesystem::path&) { return false; };
   s.gslides_commit = [](platform::AppHandle, FileCommitBody) { return refuse<Json>("gslides_commit"); };
-  s.pptx_commit = [](platform::AppHandle, FileCommitBody) { return refuse<Json>("pptx_file_commit"); };
+  s.pptx_commit = [](platform::AppHandle, FileCommitBody, std::stop_token) { return refuse<Json>("pptx_file_commit"); };
   s.editor_open_file = [](platform::AppHandle, std::string) -> base::Task<base::Result<bool>> {
     co_return base::fail(not_built("mcp_editor_open_file"));
   };

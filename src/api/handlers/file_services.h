@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -89,9 +90,11 @@ struct FileServices {
       pptx_slide_thumbnails;
   // Whether PowerPoint's owner file lies beside the deck.
   std::function<bool(const std::filesystem::path&)> pptx_office_lock_exists;
-  // The commits of /mcp/file/commit; they close the sessions of the charts they commit.
+  // The commits of /mcp/file/commit; they close the sessions of the charts they commit. A local
+  // deck's commit whose caller goes away (the token stopped) before its write begins is dropped.
   std::function<base::Task<ApiResult<base::json::Json>>(platform::AppHandle, FileCommitBody)> gslides_commit;
-  std::function<base::Task<ApiResult<base::json::Json>>(platform::AppHandle, FileCommitBody)> pptx_commit;
+  std::function<base::Task<ApiResult<base::json::Json>>(platform::AppHandle, FileCommitBody, std::stop_token)>
+      pptx_commit;
   // Shows a written file in the Hub's editor: true when newly shown, false when already open.
   std::function<base::Task<base::Result<bool>>(platform::AppHandle, std::string)> editor_open_file;
   // Whether a page hosts the Hub's editor; where none does, the assistant's tools take the

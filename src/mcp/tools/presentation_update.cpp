@@ -224,8 +224,9 @@ base::Task<ChartToolOutcome> tool_edit_presentation(HubClient& hub, Json argumen
   body["dry_run"] = dry_run;
   // "show": false asks that the written file is not shown in the Hub afterwards.
   if (const Json* show = member(arguments, "show"); show && show->is_boolean()) body["show"] = *show;
-  // A cancellation that comes after this point no longer stops the call: the commit is answered.
-  if (!hub.begin_write()) co_return tool_failure(std::string(kCallCancelledText));
+  // A cancellation that comes after this point closes the commit's request: the Hub drops a
+  // commit that has not begun its write (one that waits for its deck), and writes nothing.
+  if (!hub.begin_droppable_write()) co_return tool_failure(std::string(kCallCancelledText));
   // Showing a written file waits for the Hub's editor within the commit.
   auto commit = hub_post_write(hub, *port, "/mcp/file/commit", std::move(body),
                                kHubRequestTimeout + editor_reply_wait("open"));

@@ -66,7 +66,7 @@ std::vector<std::string> tool_write_report(const Json& result) {
     lines.push_back("status: dry run (nothing written)");
     // What the dry run's own write of the deck met: a refusal ahead, or a report estimated; and
     // what that write cost.
-    for (const char* key : {"dry_run_refused", "dry_run_estimated", "dry_run_copy"}) {
+    for (const char* key : {"dry_run_refused", "dry_run_waits", "dry_run_estimated", "dry_run_copy"}) {
       if (auto v = base::json::string_member(result, key)) lines.push_back("note: " + *v);
     }
   } else if (is_true(member(result, "written"))) {

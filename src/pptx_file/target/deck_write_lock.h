@@ -1,29 +1,68 @@
 #pragma once
-// The lock a deck write holds from its reading of the deck to its rename, so that two Hubs (two
-// homes, two processes) writing one deck never both replace it: the later one waits, then reads
-// the other's write.
+// The turns that writers of one deck take, so that two writes never both replace it: the later
+// one waits, then reads the other's write.
 //
-// An advisory lock (flock) on the deck's file as it stands at its path, taken on the one
-// descriptor the write reads the deck through (so that a file system that enforces the lock
-// never refuses the write's own reads), opened for writing where the file allows it (a file
-// system that emulates the lock with record locks takes an exclusive one only on such a
-// descriptor). Readers of the deck never meet it, no file is made for it, and it ends with the
-// descriptor of its holder, also when the holder is killed. A write replaces the file, so a lock
-// is on the file that was at the path when it was taken; the taker checks that it still is, and
-// takes it again on the new one otherwise.
+// Writes of one deck from this Hub wait for each other in a queue of the Hub's own, in order of
+// arrival, whatever each of them takes: no write of this Hub waits on the deck's file for
+// another write of this Hub.
 //
-// The wait holds no thread and no other lock: a deck another program holds keeps only the writes
+// Other writers (another Hub, another home, a program that locks the files it saves) meet the
+// lock a write holds from its reading of the deck to its rename: an advisory lock (flock) on the
+// deck's file as it stands at its path, taken on the one descriptor the write reads the deck
+// through (so that a file system that enforces the lock never refuses the write's own reads).
+// That descriptor is opened once for the wait and for reading only, so that a wait makes no
+// "written" event of the file for the programs that watch it; only where the file system
+// emulates the lock with record locks, which take an exclusive lock only on a descriptor open
+// for writing, is it opened for writing, where the file allows it. Readers of the deck never meet
+// the lock, no file is made for it, and it ends with the descriptor of its holder, also when the
+// holder is killed. A write replaces the file, so a lock is on the file that was at the path when
+// it was taken; the taker checks that it still is, and takes it on the new one otherwise.
+//
+// Neither wait holds a thread or another lock: a deck another writer holds keeps only the writes
 // of that deck waiting.
 #include <chrono>
+#include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
 
 #include "base/async.h"
 #include "base/clock.h"
 #include "base/fs.h"
 
 namespace pelnor::pptx_file::target {
+
+// ---- the Hub's own queue of a deck's writes ----
+
+// A write's turn at its deck among this Hub's writes of it; the next write in the queue has its
+// turn once this one ends.
+class DeckWriteTurn {
+ public:
+  struct Place;
+  DeckWriteTurn() = default;
+  DeckWriteTurn(std::string deck, std::shared_ptr<Place> place) : deck_(std::move(deck)), place_(std::move(place)) {}
+  DeckWriteTurn(DeckWriteTurn&& other) noexcept = default;
+  DeckWriteTurn& operator=(DeckWriteTurn&& other) noexcept;
+  ~DeckWriteTurn() { release(); }
+  void release();
+
+ private:
+  std::string deck_;
+  std::shared_ptr<Place> place_;
+};
+
+// Waits for the turn of a write of `deck` (its canonical path) among this Hub's writes of it, in
+// order of arrival; nothing once `stop` is stopped first (the write then leaves the queue).
+base::Task<std::optional<DeckWriteTurn>> deck_write_turn_take(std::string deck, std::stop_token stop);
+
+// Whether a write of `deck` from this Hub is under way or waits for its turn.
+bool deck_write_turn_busy(const std::string& deck);
+
+// ---- the lock other writers meet ----
 
 // The deck opened for its write: the package is read through `fd`, and the lock is on it.
 struct DeckOpening {
@@ -41,7 +80,8 @@ struct DeckLockFailure {
 };
 
 // Opens `deck` and takes its write lock, trying every few milliseconds of `clock` for at most
-// `wait` while `give_up` says no.
+// `wait` while `give_up` says no. The deck is opened once for the wait, and again only when
+// another file was put at its path meanwhile.
 base::Task<std::expected<DeckOpening, DeckLockFailure>> deck_write_lock_take(base::Clock& clock,
                                                                              std::filesystem::path deck,
                                                                              std::chrono::milliseconds wait,

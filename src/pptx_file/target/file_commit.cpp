@@ -72,6 +72,13 @@ std::chrono::milliseconds edit_hold() { return test_hold("HALVESTROM_TEST_EDIT_H
 // slow disk takes seconds) before it answers that the deck is being written.
 constexpr std::chrono::milliseconds kDeckLockWait = std::chrono::seconds(60);
 
+// The answer of a commit dropped before its write began because its caller went away (nobody
+// reads it: the connection is closed).
+api::ApiFailure dropped_failure(const fs::path& deck_path) {
+  return api::ApiFailure{499, "the caller went away before the write of " + base::path_text(deck_path) +
+                                  " began, so nothing was written."};
+}
+
 // The answer of a commit whose write a stop of the Hub called off before it began.
 api::ApiFailure called_off_failure(const fs::path& deck_path) {
   std::string message(mcp::kHubStoppingText);
@@ -452,14 +459,16 @@ api::ApiFailure write_refusal(std::string why) {
 }
 
 // The deck opened for the commit (deck_write_lock.h). A write waits for another writer of the
-// deck, at most kDeckLockWait and until a stop calls the writes off; a dry run never waits.
-base::Task<api::ApiResult<DeckOpening>> deck_opened(fs::path deck_path, bool dry_run, app::WriteCallOff& calls) {
+// deck, at most kDeckLockWait and until `stop` is stopped (the writes called off, the caller
+// gone: `stopped` then answers); a dry run never waits.
+base::Task<api::ApiResult<DeckOpening>> deck_opened(fs::path deck_path, bool dry_run, std::stop_token stop,
+                                                    std::function<api::ApiFailure()> stopped) {
   std::expected<DeckOpening, DeckLockFailure> opened = std::unexpected(DeckLockFailure{});
   if (dry_run) {
     opened = deck_write_lock_look(deck_path);
   } else {
     auto taking = deck_write_lock_take(app::hub_runtime().clock(), deck_path, kDeckLockWait,
-                                       [&calls] { return calls.called_off(); });
+                                       [stop] { return stop.stop_requested(); });
     opened = co_await std::move(taking);
   }
   if (opened) co_return std::move(*opened);
@@ -468,7 +477,7 @@ base::Task<api::ApiResult<DeckOpening>> deck_opened(fs::path deck_path, bool dry
       co_return api::api_failure(400, "Could not read " + base::path_text(deck_path) + ": " +
                                           base::file_read_error_text(opened.error().err));
     case DeckLockFailure::Kind::given_up:
-      co_return std::unexpected(called_off_failure(deck_path));
+      co_return std::unexpected(stopped());
     case DeckLockFailure::Kind::held:
       break;
   }
@@ -488,7 +497,11 @@ class Commit {
         target_(std::move(target)),
         deck_path_(target_.path),
         began_(std::move(began)),
-        refs_(request_.chart_refs) {}
+        refs_(request_.chart_refs),
+        // (Copies of the source share its state: a call-off's listener may run once the commit
+        // has ended.)
+        gone_(request_.caller_gone, std::function<void()>([stop = stop_] { stop.request_stop(); })),
+        off_(calls_.listen([stop = stop_] { stop.request_stop(); })) {}
 
   base::Task<api::ApiResult<Json>> run();
 
@@ -496,8 +509,14 @@ class Commit {
   using Step = base::Task<api::ApiResult<void>>;
   api::ApiResult<void> not_called_off() const {
     if (calls_.called_off()) return std::unexpected(called_off_failure(deck_path_));
+    if (request_.caller_gone.stop_requested()) return std::unexpected(dropped_failure(deck_path_));
     return {};
   }
+  // The answer of a wait given up: the writes were called off, or the caller went away.
+  api::ApiFailure stopped_failure() const {
+    return calls_.called_off() ? called_off_failure(deck_path_) : dropped_failure(deck_path_);
+  }
+  Json beside_own_write() const;
   Step read_deck();
   Step apply_slide_edits();
   Step open_inserted_charts();
@@ -539,16 +558,31 @@ class Commit {
   // What the write's own first steps would meet: another writer holding the deck, its folder
   // refusing a new file or without room for the deck.
   std::optional<std::string> refused_first_;
+  // This write's turn among the Hub's own writes of the deck.
+  std::optional<DeckWriteTurn> turn_;
+  // Stopped once the writes are called off or the caller goes away: the waits end then.
+  std::stop_source stop_;
+  std::stop_callback<std::function<void()>> gone_;
+  app::WriteCallOff::Listening off_;
 };
 
 base::Task<api::ApiResult<Json>> Commit::run() {
-  // 2. The deck opened once for the commit and held against other writers of it, then one
-  // commit at a time, whatever the deck: a deck that another program holds keeps waiting only
-  // the writes of that deck.
-  auto opening = deck_opened(deck_path_, request_.dry_run, calls_);
+  // 2. The write's turn among this Hub's writes of the deck, then the deck opened once for the
+  // commit and held against other writers of it, then one commit at a time, whatever the deck: a
+  // deck that another program holds keeps waiting only the writes of that deck. A dry run beside
+  // this Hub's write of its deck has nothing to try yet.
+  if (request_.dry_run && deck_write_turn_busy(target_.path)) co_return beside_own_write();
+  if (!request_.dry_run) {
+    auto taking = deck_write_turn_take(target_.path, stop_.get_token());
+    turn_ = co_await std::move(taking);
+    if (!turn_) co_return std::unexpected(stopped_failure());
+  }
+  auto opening = deck_opened(deck_path_, request_.dry_run, stop_.get_token(), [this] { return stopped_failure(); });
   auto opened = co_await std::move(opening);
   if (!opened) co_return std::unexpected(opened.error());
   opened_ = std::move(*opened);
+  // (A write of this Hub that took the lock since the look above is no other program.)
+  if (request_.dry_run && !opened_.locked && deck_write_turn_busy(target_.path)) co_return beside_own_write();
   auto commit_held = co_await pptx_file_commit_lock().acquire();
   if (auto on = not_called_off(); !on) co_return std::unexpected(on.error());
 
@@ -811,8 +845,13 @@ WriteOutcome Commit::write_blocking() {
   }
   // A save made by the embedded editors after step 3 would be lost under this write.
   if (file_stamp(deck_path_) != stamp_) return {409, changed_text};
-  // From here the write runs to its end, and the stop waits for it and its answer.
+  // From here the write runs to its end, and the stop waits for it and its answer; a caller that
+  // went away meets it written.
   if (calls_.called_off()) return called_off;
+  if (request_.caller_gone.stop_requested()) {
+    const api::ApiFailure dropped = dropped_failure(deck_path_);
+    return {dropped.status, dropped.message};
+  }
   written_deck_note(base::path_text(deck_path_));
   // Of the temporaries beside the deck only this Hub's own are taken back: another Hub's, or
   // another program's file named like one, stays whatever its age.
@@ -915,6 +954,21 @@ base::Task<void> Commit::write_scratch() {
   } else {
     refused_first_ = folder_refusal(folder, room, written_deck_ ? std::optional(written_deck_->size()) : std::nullopt);
   }
+}
+
+// The reply of a dry run beside this Hub's write of its deck: the write it tries would wait for
+// that one and edit the deck it leaves, which is not there yet.
+Json Commit::beside_own_write() const {
+  return Json{{"file_path", target_.path},
+              {"preview_ref", "pptx-file:" + target_.file_id},
+              {"dry_run", true},
+              {"written", false},
+              {"slides_changed", Json::array()},
+              {"charts", Json::array()},
+              {"dry_run_waits", "this Hub is writing " + target_.path +
+                                    " now (an update sent before this one); a write sent now waits for it and then "
+                                    "edits the deck it leaves, so this dry run tried nothing: send it again once that "
+                                    "update has answered"}};
 }
 
 // 11. Sessions.
@@ -1068,6 +1122,14 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
   auto ended = std::make_shared<base::AsyncEvent>();
   auto settled = std::make_shared<base::AsyncEvent>();
   const app::WriteCallOff::Listening listening = app::write_call_off().listen([settled] { settled->set(); });
+  // A caller that goes away is answered as a stop is: nobody reads it, but the commit ends.
+  const std::stop_token caller_gone = request.caller_gone;
+  const std::stop_callback on_gone(caller_gone, [settled] { settled->set(); });
+  const auto dropped = [&] {
+    base::log("mcp-editor", "the commit of " + base::path_text(deck_path) +
+                                " was dropped before its write: its caller went away (the call was cancelled or "
+                                "its assistant ended); nothing was written");
+  };
   // On the runtime's own executor, never the request's (a connection's strand, say), so that a
   // step that holds its thread does not hold this answer too.
   base::asio::co_spawn(app::hub_runtime().async().executor(), commit_to_end(app, std::move(request), std::move(*resolved), began, end),
@@ -1077,9 +1139,22 @@ base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileC
                          settled->set();
                        });
   co_await settled->wait();
-  if (!ended->is_set() && !began->load()) co_return std::unexpected(called_off_failure(deck_path));
+  if (!ended->is_set() && !began->load()) {
+    if (app::write_call_off().called_off()) co_return std::unexpected(called_off_failure(deck_path));
+    dropped();
+    co_return std::unexpected(dropped_failure(deck_path));
+  }
   co_await ended->wait();
-  co_return take_answer(*end);
+  api::ApiResult<Json> answer = take_answer(*end);
+  if (caller_gone.stop_requested()) {
+    if (!answer && answer.error() == dropped_failure(deck_path)) {
+      dropped();
+    } else if (answer && answer->value("written", false)) {
+      base::log("mcp-editor", "the caller of the commit of " + base::path_text(deck_path) +
+                                  " went away once its write had begun; the deck was written");
+    }
+  }
+  co_return answer;
 }
 
 }  // namespace pelnor::pptx_file::target

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -112,6 +113,9 @@ struct FileCommitRequest {
   // Runs once the new deck is whole in its temporary, right before the last look at the deck
   // and the rename (tests land another program's save there).
   std::function<void(const std::filesystem::path&)> while_writing;
+  // Stopped when the caller went away (its connection closed: the call was cancelled, or its
+  // assistant ended): a commit whose write has not begun is dropped then, and writes nothing.
+  std::stop_token caller_gone;
 };
 
 // The commit's reply ({"charts", "dry_run", "file_path", "preview_ref", "slides_changed",
@@ -119,23 +123,27 @@ struct FileCommitRequest {
 // written: (409, "<path> changed on disk while the commit ran; nothing was written. Call again."),
 // also for a save that lands while the deck streams into its temporary (the deck is looked at
 // again right before the rename, the path itself, so a link put there is such a change too).
+// This Hub's writes of one deck take their turns in order of arrival, however long each takes.
 // Another writer of the deck (another Hub, a program that locks it) is waited for before the deck
 // is read, and its write is then the deck this commit reads; the wait holds no other deck's
 // commit, and one that holds the deck past a minute gives (409, "<path> is being written by
-// another program; nothing was written. Call again."). A dry run never waits: "dry_run_refused"
-// says what the write would meet ("the write would be refused: ...": a damaged part, the deck
-// changed or held by another writer, a deck the write may not replace, a folder that takes no new
-// file or has no room or inode left for it), and "dry_run_copy" the scratch copy of the whole deck
-// it wrote to find it. A deck the write may not replace (pptx_deck_write_refusal) is refused
-// before anything is read, rendered or waited for, and again right before its write: (422 typed
-// as a refusal, "<path> is read-only; nothing was written.", and so for the other reasons). A
-// part the write's copy cannot read from the file (a read error of its disk) is the read's own
-// failure, typed as a refusal: (422, "<path>: could not read <part>: <reason>; nothing was
-// written."). The new deck keeps the old one's mode, and its owner and group where the Hub's
-// user may give them. Nor is a deck written whose write a stop of the Hub called off
-// (app/write_call_off.h) before it began: (503, "the Hub is stopping; this write was called off
-// before it replaced <path>, so nothing was written. ..."), answered when the call-off comes,
-// whatever step the commit is in, which then ends at its next step.
+// another program; nothing was written. Call again."). A commit whose caller goes away before its
+// write begins is dropped, wherever it waits. A dry run never waits: "dry_run_refused" says what
+// the write would meet ("the write would be refused: ...": a damaged part, the deck changed or
+// held by another writer, a deck the write may not replace, a folder that takes no new file or has
+// no room or inode left for it), and "dry_run_copy" the scratch copy of the whole deck it wrote to
+// find it; one beside a write of its deck from this Hub answers at once that it tried nothing
+// ("dry_run_waits"), since the deck the write would edit is the one that write leaves. A deck the
+// write may not replace (pptx_deck_write_refusal) is refused before anything is read, rendered or
+// waited for, and again right before its write: (422 typed as a refusal, "<path> is read-only;
+// nothing was written.", and so for the other reasons). A part the write's copy cannot read from
+// the file (a read error of its disk) is the read's own failure, typed as a refusal: (422,
+// "<path>: could not read <part>: <reason>; nothing was written."). The new deck keeps the old
+// one's mode, and its owner and group where the Hub's user may give them. Nor is a deck written
+// whose write a stop of the Hub called off (app/write_call_off.h) before it began: (503, "the Hub
+// is stopping; this write was called off before it replaced <path>, so nothing was written.
+// ..."), answered when the call-off comes, whatever step the commit is in, which then ends at its
+// next step.
 base::Task<api::ApiResult<base::json::Json>> pptx_file_commit(platform::AppHandle app, FileCommitRequest request);
 
 }  // namespace pelnor::pptx_file::target

@@ -98,7 +98,7 @@ void FakeFileServices::install() {
     return self->office_lock;
   };
   s.gslides_commit = [self](platform::AppHandle, FileCommitBody body) { return self->commit("gslides", body); };
-  s.pptx_commit = [self](platform::AppHandle, FileCommitBody body) { return self->commit("pptx", body); };
+  s.pptx_commit = [self](platform::AppHandle, FileCommitBody body, std::stop_token) { return self->commit("pptx", body); };
   s.editor_open_file = [self](platform::AppHandle, std::string path) {
     std::lock_guard l(self->m);
     self->files_shown.push_back(path);

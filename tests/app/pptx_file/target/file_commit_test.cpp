@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -9,17 +10,22 @@
 
 #include <ctime>
 
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <set>
+#include <stop_token>
 #include <thread>
 
 #include "base/crypto.h"
 #include "base/text_join.h"
 #include "mcp/hub_terms.h"
 #include "base/test/fake_clock.h"
+#include "base/test/log_capture.h"
 #include "file_target_fixture.h"
 #include "office/shape_markup.h"
 #include "platform/shell/script.h"
@@ -110,6 +116,17 @@ class FileTargetCommit : public FileTargetFixture {
     FileTargetFixture::TearDown();
   }
   std::string deck_on_disk() const { return *base::read_file(path_, 1 << 24); }
+  // Turns the loop for `real` time with the Hub's clock going as fast, and no faster: a wait for
+  // a held deck tries its lock as often as it would, and its minute does not pass meanwhile.
+  void pump_waiting(std::chrono::milliseconds real, const std::function<void()>& each = [] {}) {
+    clock_.set_auto_advance(false);
+    for (const auto until = std::chrono::steady_clock::now() + real; std::chrono::steady_clock::now() < until;) {
+      clock_.advance(10ms);
+      app_->pump(10ms);
+      each();
+    }
+    clock_.set_auto_advance(true, 100ms);
+  }
   api::ApiResult<Json> commit(FileCommitRequest request) { return run(pptx_file_commit(app(), std::move(request))); }
   // One slide edit of the deck, tried or written.
   FileCommitRequest touch_request(bool dry_run) const {
@@ -732,6 +749,167 @@ TEST_F(FileTargetCommit, AWaitForOneDecksLockHoldsNoWriteOfAnotherDeck) {
   EXPECT_EQ(other_reply->at("written"), true);
   ASSERT_TRUE(reply.has_value()) << reply.error().message;
   EXPECT_EQ(reply->at("written"), true);
+}
+
+// A write waiting for a deck another program holds, and a dry run meanwhile, make no "written"
+// event of the deck: sync clients and file watchers would take each for a change of it.
+TEST_F(FileTargetCommit, AWaitForAHeldDeckMakesNoWrittenEventOfIt) {
+  pptx_file_slide_editor_set(editor_.editor());
+  LockedElsewhere held(path_);
+  ASSERT_TRUE(held.locked());
+  base::UniqueFd watch(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+  ASSERT_TRUE(watch);
+  ASSERT_GE(::inotify_add_watch(watch.get(), path_.c_str(), IN_CLOSE_WRITE), 0);
+  // (Read as they come: the kernel folds an event into the one before it while that is unread.)
+  std::size_t events = 0;
+  const auto take_events = [&] {
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(watch.get(), buffer, sizeof buffer)) > 0;) {
+      for (const char* at = buffer; at < buffer + n; ++events) {
+        at += sizeof(inotify_event) + reinterpret_cast<const inotify_event*>(at)->len;
+      }
+    }
+  };
+  auto waiting = launch(pptx_file_commit(app(), touch_request(false)));
+  auto dry = commit(touch_request(true));
+  ASSERT_TRUE(dry.has_value()) << dry.error().message;
+  pump_waiting(3s, take_events);
+  EXPECT_FALSE(waiting.done->load());
+  held.release();
+  auto reply = finish(waiting);
+  EXPECT_EQ(events, 0u);
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(reply->at("written"), true);
+}
+
+// A slide edit whose write holds on in its last step until let go, so that a test sees what
+// meets the Hub's own write of the deck; each write takes `takes` on the Hub's clock.
+class HeldWrites {
+ public:
+  explicit HeldWrites(base::FakeClock& clock, std::chrono::seconds takes = 0s) : clock_(clock), takes_(takes) {}
+  ~HeldWrites() { let_go(); }
+  FileCommitRequest request(FileCommitRequest r) {
+    r.while_writing = [this](const fs::path&) {
+      clock_.advance(takes_);
+      std::unique_lock lock(mutex_);
+      ++writing_;
+      changed_.notify_all();
+      changed_.wait_for(lock, 10s, [this] { return let_go_; });
+    };
+    return r;
+  }
+  // True once `n` writes reached their last step, waiting at most 10 s.
+  template <class Pump>
+  bool reached(int n, Pump pump) {
+    const auto until = std::chrono::steady_clock::now() + 10s;
+    for (;;) {
+      {
+        std::lock_guard lock(mutex_);
+        if (writing_ >= n) return true;
+      }
+      if (std::chrono::steady_clock::now() >= until) return false;
+      pump();
+    }
+  }
+  void let_go() {
+    std::lock_guard lock(mutex_);
+    let_go_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  base::FakeClock& clock_;
+  std::chrono::seconds takes_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int writing_ = 0;
+  bool let_go_ = false;
+};
+
+// This Hub's writes of one deck wait for each other inside the Hub, not on the deck's lock: a
+// third write sent while two that take 35 s each run is written, where the lock's minute would
+// have ended it as held by another program.
+TEST_F(FileTargetCommit, TheHubsOwnWritesOfADeckTakeTurnsHoweverLongEachTakes) {
+  pptx_file_slide_editor_set(editor_.editor());
+  HeldWrites writes(clock_, 35s);
+  writes.let_go();  // each runs through, 35 s on the clock
+  std::vector<Pending<api::ApiResult<Json>>> sent;
+  for (int i = 0; i < 3; ++i) sent.push_back(launch(pptx_file_commit(app(), writes.request(touch_request(false)))));
+  for (auto& pending : sent) {
+    auto reply = finish(pending);
+    ASSERT_TRUE(reply.has_value()) << reply.error().message;
+    EXPECT_EQ(reply->at("written"), true);
+  }
+  EXPECT_EQ(editor_.calls, 3);
+}
+
+// A dry run beside this Hub's write of its deck answers at once, and says that this Hub is
+// writing it, not another program.
+TEST_F(FileTargetCommit, ADryRunBesideTheHubsOwnWriteOfItsDeckAnswersAtOnce) {
+  pptx_file_slide_editor_set(editor_.editor());
+  HeldWrites writes(clock_);
+  auto writing = launch(pptx_file_commit(app(), writes.request(touch_request(false))));
+  ASSERT_TRUE(writes.reached(1, [&] { app_->pump(2ms); }));
+  auto dry = launch(pptx_file_commit(app(), touch_request(true)));
+  const auto began = std::chrono::steady_clock::now();
+  while (!dry.done->load() && std::chrono::steady_clock::now() - began < 2s) app_->pump(2ms);
+  const auto took = std::chrono::steady_clock::now() - began;
+  writes.let_go();
+  auto dry_reply = finish(dry);
+  auto reply = finish(writing);
+  EXPECT_LT(took, 1s);
+  ASSERT_TRUE(dry_reply.has_value()) << dry_reply.error().message;
+  EXPECT_EQ(dry_reply->dump().find("another program"), std::string::npos) << dry_reply->dump();
+  EXPECT_TRUE(dry_reply->value("dry_run_waits", "").starts_with("this Hub is writing " + path_ + " now")) << dry_reply->dump();
+  EXPECT_EQ(dry_reply->at("written"), false);
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(reply->at("written"), true);
+}
+
+// A write whose caller went away while it waited, for a deck another program holds or behind
+// this Hub's own write of it, is answered at once, logged, and never written.
+TEST_F(FileTargetCommit, AWaitingWriteWhoseCallerWentAwayIsDroppedUnwritten) {
+  pptx_file_slide_editor_set(editor_.editor());
+  for (const bool behind_own_write : {false, true}) {
+    SCOPED_TRACE(behind_own_write ? "behind this Hub's write" : "another program holds the deck");
+    const std::string before = deck_on_disk();
+    const int edits_before = editor_.calls;
+    std::optional<LockedElsewhere> held;
+    HeldWrites writes(clock_);
+    std::optional<Pending<api::ApiResult<Json>>> own;
+    if (behind_own_write) {
+      own.emplace(launch(pptx_file_commit(app(), writes.request(touch_request(false)))));
+      ASSERT_TRUE(writes.reached(1, [&] { app_->pump(2ms); }));
+    } else {
+      held.emplace(path_);
+      ASSERT_TRUE(held->locked());
+    }
+    base::LogCapture log;
+    std::stop_source gone;
+    FileCommitRequest request = touch_request(false);
+    request.caller_gone = gone.get_token();
+    auto waiting = launch(pptx_file_commit(app(), std::move(request)));
+    pump_waiting(300ms);
+    ASSERT_FALSE(waiting.done->load());
+    gone.request_stop();
+    ASSERT_TRUE(pump_until([&] { return waiting.done->load(); }));
+    auto reply = finish(waiting);
+    ASSERT_FALSE(reply.has_value());
+    EXPECT_EQ(reply.error().status, 499);
+    EXPECT_TRUE(log.contains("[mcp-editor] the commit of " + path_ + " was dropped before its write"));
+    writes.let_go();
+    if (held) held->release();
+    if (own) {
+      auto written = finish(*own);
+      ASSERT_TRUE(written.has_value()) << written.error().message;
+    }
+    // Let a write that was not dropped reach the deck, were there one.
+    pump_waiting(300ms);
+    EXPECT_EQ(editor_.calls, edits_before + (behind_own_write ? 1 : 0));
+    if (!behind_own_write) {
+      EXPECT_EQ(deck_on_disk(), before);
+    }
+  }
 }
 
 // Before its write the commit takes back only its own temporaries: one of another Hub, or another
