@@ -601,6 +601,7 @@ TEST_F(ChartPageE2eOfficeSuite, AChartInsertedIntoAPublicDeckIsWrittenWithItsDat
   }
   const fs::path deck = work_ / "Performance.pptx";
   fs::copy_file(*corpus / "pptx-public/2411-Performance_Up.pptx", deck);
+  fs::permissions(deck, fs::perms::owner_write, fs::perm_options::add);  // the corpus is read-only
   const Json chart = Json::parse(R"({"type":"donut","title":"Mix","categories":["Web","Shop"],
     "series":[{"name":"Share","values":[60,40]}]})");
   const auto a = run(Json::array({

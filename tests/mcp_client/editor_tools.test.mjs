@@ -6,7 +6,7 @@
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
+import { chmodSync, copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -86,6 +86,11 @@ test('a Hub without an editor page answers every group at once', async (t) => {
 
 // A copy of a public deck, from the shared corpus beside the checkout.
 const publicDeck = fileURLToPath(new URL('../../../shared/corpus/pptx-public/2411-Performance_Up.pptx', import.meta.url));
+// The corpus is read-only; a user's copy of a deck is theirs to write.
+const copyPublicDeck = (to) => {
+  copyFileSync(publicDeck, to);
+  chmodSync(to, 0o644);
+};
 
 const textOf = (result) => result.content.filter((c) => c.type === 'text').map((c) => c.text).join('\n');
 const pngWidth = (bytes) => bytes.readUInt32BE(16);
@@ -113,7 +118,7 @@ test('an assistant sees and edits a local deck without an editor page', async (t
       return { ...result, text: textOf(result) };
     };
     const deck = join(home, 'work', 'Performance.pptx');
-    copyFileSync(publicDeck, deck);
+    copyPublicDeck(deck);
 
     // The inspection: layouts and every slide's shapes, with ids and names that the edits address.
     const inspected = await call('inspect_presentation', { file_path: deck });
@@ -268,7 +273,7 @@ test('the tool list, the instructions and the guides describe this build, and sl
     assert.match(inspect.inputSchema.properties.image_shape.description, /local deck/);
 
     const deck = join(home, 'work', 'Performance.pptx');
-    copyFileSync(publicDeck, deck);
+    copyPublicDeck(deck);
     const slides = [1, 2, 3, 4, 5, 6, 7, 8, 9, 10];
     const look = async (args) => {
       const started = Date.now();
@@ -327,7 +332,7 @@ test('an inspection reports what the slides show: overflow where text leaves its
     // Every slide of the public deck has a one-digit or two-digit number in a frame that holds
     // it; slide 13's title wraps to two lines in a frame of one.
     const copy = join(home, 'work', 'Performance.pptx');
-    copyFileSync(publicDeck, copy);
+    copyPublicDeck(copy);
     const whole = await call('inspect_presentation', { file_path: copy });
     assert.equal(whole.isError, false, whole.text);
     const overflows = whole.text.split('\n').filter((l) => l.includes('text likely overflows its frame'));

@@ -286,7 +286,9 @@ TEST(ReadOrder, SlideReadsShareOneOpeningAndLetEachSlidesOwnPicturesGo) {
 // A deck whose file gives a read error while it opens is a failed read on every road that reads it
 // from its file, never a file that is not a deck.
 TEST(ReadOrder, AReadErrorOfTheFileIsAFailedReadNotAFileThatIsNoDeck) {
-  const std::vector<uint8_t> built = fixture::Deck{{"<p:cSld/>"}}.build();
+  Deck deck;
+  deck.slides = {"<p:cSld/>"};
+  const std::vector<uint8_t> built = deck.build();
   const auto bytes = std::make_shared<const std::string>(built.begin(), built.end());
   const auto failing = base::ZipSource::of_reads(bytes->size(), [&](std::uint64_t offset, std::size_t n, char* out) {
     if (offset + n + 64 > bytes->size()) return EIO;  // the directory's end

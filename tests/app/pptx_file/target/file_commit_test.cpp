@@ -1143,7 +1143,9 @@ TEST_F(FileTargetCommit, AWrittenDeckKeepsItsModeOwnerAndGroup) {
   pptx_file_slide_editor_set(editor_.editor());
   ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
   const bool root = ::geteuid() == 0;
-  if (root) ASSERT_EQ(::chown(path_.c_str(), 65534, 65534), 0);
+  if (root) {
+    ASSERT_EQ(::chown(path_.c_str(), 65534, 65534), 0);
+  }
   struct stat before {};
   ASSERT_EQ(::stat(path_.c_str(), &before), 0);
   auto reply = commit(touch_request(false));
