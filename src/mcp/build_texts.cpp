@@ -32,7 +32,7 @@ constexpr std::string_view kTotalsBuild =
 
 // Every text of the tool list that differs from the catalogue's, read as "where the catalogue
 // says `part`, this build says `build`".
-constexpr std::array<BuildTextChange, 46> kTextChanges = {{
+constexpr std::array<BuildTextChange, 49> kTextChanges = {{
     // Local decks are read and written by Hub itself: there is no editor page to open them in.
     {"list_charts", "",
      "With file_path, a local .pptx is read through Hub's slide editor; change its charts with file_call "
@@ -132,6 +132,19 @@ constexpr std::array<BuildTextChange, 46> kTextChanges = {{
     {"setup_chart_type", "/properties/waterfall/properties/colors", kColorsPart, kColorsBuild},
     // A waterfall's total marks add up call by call and belong to their columns.
     {"setup_chart_type", "/properties/waterfall/properties/totals", kTotalsPart, kTotalsBuild},
+    // Every total is one bar and every sequence runs on from the first column: a mark's
+    // showSegments and startBar are kept with it but not drawn.
+    {"setup_chart_type", "/properties/waterfall/properties/totals",
+     "Totals draw as ONE solid bar (colors.total); on a multi-series waterfall set showSegments to draw that total as "
+     "its per-series stack instead.",
+     "Totals draw as ONE solid bar (colors.total), a waterfall of several series' too: this build draws no "
+     "per-series stack."},
+    {"setup_chart_type", "/properties/waterfall/properties/totals/items/properties/showSegments", "",
+     "Asks for this total drawn as its per-series segments instead of one solid bar. Kept with the mark but not "
+     "drawn in this build, which draws every total as one solid bar."},
+    {"setup_chart_type", "/properties/waterfall/properties/totals/items/properties/startBar", "",
+     "Asks for a new sequence opened from zero here, with no connector from the previous column. Kept with the mark "
+     "but not drawn in this build: every column runs on from the one before it."},
     // A horizontal line's label is drawn as given, as a bracket's is.
     {"manage_annotations", "/properties/label",
      "For horizontalLine the on-chart label is the formatted value \u2014 set value instead.",
