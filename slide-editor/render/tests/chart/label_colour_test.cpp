@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "base/num.h"
 #include "chart_support.h"
 #include "slide-editor/model/theme.h"
@@ -442,6 +444,57 @@ TEST(DeckLabelColour, AChartFollowsTheSlideUnderItAndItsColourMap) {
       EXPECT_EQ(*b.color, m.want) << b.text;
     }
     EXPECT_GE(texts, 4u);  // tick labels of both axes and the labels
+  }
+}
+
+// ---- Cost ----------------------------------------------------------------------------------
+
+// Processor time of the calling thread, in seconds: a loaded machine's waits for a core do not count.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The best of three drawings of the chart on a slide-sized frame.
+double best_draw_seconds(const model::Chart& chart) {
+  const model::ColorContext colors = theme_colors();
+  double best = 1e9;
+  for (int k = 0; k < 3; ++k) {
+    RenderCanvas canvas(720, 405);
+    ChartLayout layout;
+    const double start = thread_seconds();
+    render_chart_frame(canvas, colors, chart, Affine{}, 720, 405, layout);
+    best = std::min(best, thread_seconds() - start);
+  }
+  return best;
+}
+
+// Judging the colour of labels that state none costs about what drawing them costs, however
+// many points the chart has: a stacked area's polygons span the plot under every label, and a
+// doughnut's slices all share the bounds of its ring.
+TEST(DeckLabelColour, JudgingLabelsCostsAboutWhatDrawingThemCosts) {
+  std::vector<double> a, b, slices;
+  for (int i = 0; i < 1600; ++i) a.push_back(5 + i % 7), b.push_back(3 + i % 5);
+  for (int i = 0; i < 400; ++i) slices.push_back(1 + i % 9);
+  Part area;
+  area.group = "areaChart", area.head = "<c:grouping val='stacked'/>";
+  area.series = {{a, "1F3864", {}, false, false}, {b, "DDEBF7", {}, false, false}};
+  area.categories = names(a.size());
+  Part doughnut;
+  doughnut.group = "doughnutChart", doughnut.axes = false;
+  doughnut.tail = "<c:firstSliceAng val='0'/><c:holeSize val='50'/>";
+  doughnut.series = {{slices, "1F3864", {}, true, false}};
+  doughnut.categories = names(slices.size());
+  for (const auto& [name, part] : {std::pair{"stacked area of 2 x 1,600 points", area},
+                                   std::pair{"doughnut of 400 slices", doughnut}}) {
+    SCOPED_TRACE(name);
+    Part stated = part;
+    stated.label_color = "404040";
+    const double judged_s = best_draw_seconds(read(part)), stated_s = best_draw_seconds(read(stated));
+    std::printf("%s: judged %.3f s, stated %.3f s\n", name, judged_s, stated_s);
+    EXPECT_LT(judged_s, 1.0);
+    EXPECT_LE(judged_s, 3 * stated_s);
   }
 }
 
