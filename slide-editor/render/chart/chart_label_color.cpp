@@ -297,19 +297,41 @@ void ChartCover::paint_sector(const Mark& m, std::uint32_t index) const {
     if (m.w <= M_PI) return turn_cross(from, d) >= 0 && turn_cross(d, to) >= 0;
     return !(turn_cross(to, d) > 0 && turn_cross(d, from) > 0);
   };
+  // A sweep of at most half a turn is a wedge, two half planes: along a row each bounds the
+  // offset from the centre on one side, so the row's cells inside are found without testing each.
+  const bool wedge = !whole && m.w <= M_PI;
+  const auto narrow = [](double& lo, double& hi, double k, double bound, bool keep) {
+    // k * x >= bound on the offset x (k = 0: all or nothing).
+    if (k > 0) lo = std::max(lo, bound / k);
+    else if (k < 0) hi = std::min(hi, bound / k);
+    else if (!keep) hi = lo - 1;
+  };
   const auto [j0, j1] = centres(m.bounds.y0, m.bounds.y1, frame_.y0, ny_);
   const double ri2 = m.ri * m.ri, ro2 = m.ro * m.ro;
   for (int j = j0; j <= j1; ++j) {
     const double dy = frame_.y0 + (j + 0.5) * step_ - m.centre.y;
     if (dy * dy > ro2) continue;
     const double reach = std::sqrt(ro2 - dy * dy);
-    const auto [i0, i1] = centres(std::max(m.bounds.x0, m.centre.x - reach), std::min(m.bounds.x1, m.centre.x + reach),
-                                  frame_.x0, nx_);
-    for (int i = i0; i <= i1; ++i) {
-      const Point d{frame_.x0 + (i + 0.5) * step_ - m.centre.x, dy};
-      const double d2 = d.x * d.x + d.y * d.y;
-      if (d2 < ri2 || d2 > ro2 || !in_sweep(d)) continue;
-      paint_cell(static_cast<std::size_t>(j) * nx_ + i, index);
+    double lo = -reach, hi = reach;
+    if (wedge) {
+      // cross(from, d) >= 0: -from.y x >= -from.x dy; cross(d, to) >= 0: to.y x >= to.x dy.
+      narrow(lo, hi, -from.y, -from.x * dy, from.x * dy >= 0);
+      narrow(lo, hi, to.y, to.x * dy, -dy * to.x >= 0);
+      if (lo > hi) continue;
+    }
+    // Less the hole: a ring's row is the span on either side of it.
+    const double hole = dy * dy < ri2 ? std::sqrt(ri2 - dy * dy) : -1;
+    const std::pair<double, double> spans[2] = {
+        {lo, hole >= 0 ? std::min(hi, -hole) : hi}, {hole >= 0 ? std::max(lo, hole) : hi + 1, hi}};
+    for (const auto& [a, b] : spans) {
+      if (a > b) continue;
+      const auto [i0, i1] = centres(std::max(m.bounds.x0, m.centre.x + a), std::min(m.bounds.x1, m.centre.x + b),
+                                    frame_.x0, nx_);
+      for (int i = i0; i <= i1; ++i) {
+        const Point d{frame_.x0 + (i + 0.5) * step_ - m.centre.x, dy};
+        if (!wedge && !in_sweep(d)) continue;
+        paint_cell(static_cast<std::size_t>(j) * nx_ + i, index);
+      }
     }
   }
 }
@@ -440,11 +462,9 @@ model::Rgba chart_label_color_over(const model::ColorContext& colors, std::span<
   return lowest(between) > lowest(best) ? between : best;
 }
 
-model::Rgba chart_deck_label_color(const model::ColorContext& colors, const ChartCover& cover, std::string_view text,
-                                   Box room, double size, bool bold, ChartAlign align, ChartAnchor anchor,
+model::Rgba chart_deck_label_color(const model::ColorContext& colors, const ChartCover& cover, Box box,
                                    model::Rgba text_color) {
   constexpr double kReadable = 3.0;
-  const Box box = chart_text_box_in_room(room, chart_text_size(colors, text, size, bold), align, anchor);
   const ChartCover::Under under = cover.under(box);
   if (!under.marks && std::all_of(under.colors.begin(), under.colors.end(), [&](model::Rgba c) {
         return chart_contrast_ratio(text_color, c) >= kReadable;

@@ -130,11 +130,10 @@ model::Rgba chart_under_frame_color(const model::ColorContext& colors);
 // between the two, when it stands further.
 model::Rgba chart_label_color_over(const model::ColorContext& colors, std::span<const model::Rgba> under);
 
-// The colour a deck's label that states none is drawn in, laid out in its room as drawn: on the
-// chart's backdrop alone, the chart's text colour where that stands 3:1 from it; else by
-// chart_label_color_over all that lies under its box.
-model::Rgba chart_deck_label_color(const model::ColorContext& colors, const ChartCover& cover, std::string_view text,
-                                   Box room, double size, bool bold, ChartAlign align, ChartAnchor anchor,
+// The colour a deck's label that states none is drawn in, its text taking `box`: on what lies
+// under the chart alone, the chart's text colour where that stands 3:1 from all of it; else by
+// chart_label_color_over all that lies under the box.
+model::Rgba chart_deck_label_color(const model::ColorContext& colors, const ChartCover& cover, Box box,
                                    model::Rgba text_color);
 
 // The colour a label's deck states for it: its point's, its series', the chart's labels', else

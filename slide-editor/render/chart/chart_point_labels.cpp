@@ -240,18 +240,19 @@ std::string wrap_at_spaces(const model::ColorContext& colors, std::string_view t
 void chart_draw_data_label(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
                            std::string_view text, Box room, double size, bool bold, ChartAlign align,
                            ChartAnchor anchor, ChartLabelInk ink, double w, double h) {
-  // The colour of `drawn`, laid out in `at`.
-  const auto color_of = [&](std::string_view drawn, Box at) {
-    return ink.judged_over ? chart_deck_label_color(colors, *ink.judged_over, drawn, at, size, bold, align, anchor,
-                                                    ink.color)
-                           : ink.color;
+  // `drawn` in `at`, in its colour: a judged label's chosen for where its text lies.
+  const auto render = [&](std::string_view drawn, Box at) {
+    if (ink.judged_over == nullptr) {
+      return render_chart_text(canvas, colors, transform, drawn, at, size, align, anchor, ink.color, bold);
+    }
+    render_chart_text_in_color_of(canvas, colors, transform, drawn, at, size, align, anchor, bold, [&](Box lies) {
+      return chart_deck_label_color(colors, *ink.judged_over, lies, ink.color);
+    });
   };
   // Where text of the size `m` reaches in its room.
   const auto extent = [&](ChartTextSize m) { return chart_text_box_in_room(room, m, align, anchor); };
   const auto inside = [&](const Box& b) { return b.x0 >= 0 && b.y0 >= 0 && b.x1 <= w && b.y1 <= h; };
-  const auto draw = [&](Box at) {
-    render_chart_text(canvas, colors, transform, text, at, size, align, anchor, color_of(text, at), bold);
-  };
+  const auto draw = [&](Box at) { render(text, at); };
   // A bound no face draws the text past, before it is measured.
   const double lines = static_cast<double>(std::count(text.begin(), text.end(), '\n') + 1);
   if (inside(extent({chart_label_width_bound(text) * size, 1.3 * lines * size}))) return draw(room);
@@ -285,8 +286,7 @@ void chart_draw_data_label(RenderCanvas& canvas, const model::ColorContext& colo
   if (wrap) {
     const ChartTextRole& role = chart_text_role();
     const ChartTextRoleScope wrapped(role.kind, role.axis, role.series, role.point, lines_drawn != text);
-    render_chart_text(canvas, colors, transform, lines_drawn, room, size, align, anchor, color_of(lines_drawn, room),
-                      bold);
+    render(lines_drawn, room);
   } else {
     draw(room);
   }
