@@ -186,6 +186,21 @@ void ChartCover::add_path(const Path& path, model::Rgba color) {
   if (!m.rings.empty()) add(std::move(m));
 }
 
+void ChartCover::add_stroke(const std::vector<Point>& points, double width, model::Rgba color) {
+  Mark m;
+  m.kind = Mark::Kind::polygon;
+  m.color = color;
+  for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+    const Point u = points[k], v = points[k + 1];
+    const double length = std::hypot(v.x - u.x, v.y - u.y);
+    if (!(length > 0) || !std::isfinite(length)) continue;
+    // Each quad turns the same way, so that where two overlap the winding stays non-zero.
+    const double nx = -(v.y - u.y) / length * width / 2, ny = (v.x - u.x) / length * width / 2;
+    m.rings.push_back({{u.x + nx, u.y + ny}, {v.x + nx, v.y + ny}, {v.x - nx, v.y - ny}, {u.x - nx, u.y - ny}});
+  }
+  if (!m.rings.empty()) add(std::move(m));
+}
+
 void ChartCover::add_sector(Point centre, double ri, double ro, double a, double w, model::Rgba color,
                             std::optional<model::Rgba> edge) {
   if (!(ro > 0) || !std::isfinite(ro) || !std::isfinite(a) || !std::isfinite(w) || !(w > 0)) return;

@@ -58,6 +58,8 @@ class ChartCover {
   void add_polygon(std::vector<Point> points, model::Rgba color);
   // A filled path (a marker), its curves flattened; every subpath closed, non-zero winding.
   void add_path(const Path& path, model::Rgba color);
+  // A line of the width through the points, as its segments' rectangles (the joins left out).
+  void add_stroke(const std::vector<Point>& points, double width, model::Rgba color);
   // A ring sector (ri = 0: a slice from the centre) from angle a through sweep w, clockwise on
   // the page, with the colour of the border drawn along its edges where it has one.
   void add_sector(Point centre, double ri, double ro, double a, double w, model::Rgba color,

@@ -1283,6 +1283,14 @@ bool stroke_series_line(const ChartScene& sc, const model::ChartSeries& ser, con
   return true;
 }
 
+// A deck's line, for the labels that lie on it (the points of a smoothed line stand for its curve).
+void cover_series_line(const ChartScene& sc, const model::ChartSeries& ser, const std::vector<Point>& pts, Rgba color) {
+  if (!sc.chart.from_deck) return;
+  double width = 2.25;
+  if (ser.line && ser.line->width && std::isfinite(*ser.line->width) && *ser.line->width > 0) width = *ser.line->width;
+  sc.cover->add_stroke(pts, base::clamp_f64(width, 0.25, 20), color);
+}
+
 // A bubble series, larger bubbles first so that none hides a smaller one; each point's radius
 // is set in `radii`.
 void draw_bubbles(const ChartScene& sc, const AxisFrame& f, const model::ChartSeries& ser, std::size_t index,
@@ -1454,7 +1462,10 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     const bool line_stated = ser.line && ser.line->fill && !no_line;
     const bool joined =
         !scatter || (k == ck::kScatter && chart.from_deck && !no_line && (line_stated || chart.scatter_lines));
-    if (joined && stroke_series_line(sc, ser, path, color)) points_drawn = points_drawn || m > 1;
+    if (joined && stroke_series_line(sc, ser, path, color)) {
+      points_drawn = points_drawn || m > 1;
+      cover_series_line(sc, ser, p.pts, color);
+    }
     if (k == ck::kBubble) {
       draw_bubbles(sc, f, ser, index, p, radii);
       points_drawn = true;

@@ -200,10 +200,12 @@ void render_chart_text_in_color_of(RenderCanvas& canvas, const model::ColorConte
   fonts::TextLayout layout =
       layout_chart_text(colors, text, box, size, align, anchor, model::rgba(0, 0, 0), bold, false);
   const Box e = layout_extent(layout, box);
-  const model::Rgba color = color_of(e);
+  // Judged where its glyphs reach, not over the gaps its lines leave above and below them.
+  const ChartTextInk ink = chart_text_ink(layout);
+  const model::Rgba color = color_of(ink.ink ? Box{ink.ink->x0, ink.ink->y0, ink.ink->x1, ink.ink->y1} : e);
   for (auto& run : layout.runs) run.color = color;
   draw_text_layout(canvas, layout, box, transform, {});
-  if (chart_layout_sink() != nullptr) chart_layout_add_text(text, transform, e, box, chart_text_ink(layout), color);
+  if (chart_layout_sink() != nullptr) chart_layout_add_text(text, transform, e, box, ink, color);
 }
 
 double render_chart_text_unless_wider(RenderCanvas& canvas, const model::ColorContext& colors,
