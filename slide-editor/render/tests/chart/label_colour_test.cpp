@@ -275,6 +275,14 @@ void check_labels_stand_out(const Part& part, std::optional<model::Rgba> slide, 
   const Picture drawn = draw_on(read(part), slide, false, ground), pure = draw_on(read(stated), slide, false, ground),
                 bare = draw_on(read(none), slide, false, ground);
   const auto labels = pure.layout.all(ChartBoxKind::data_label);
+  // How many labels' boxes (a pixel around each) reach each pixel.
+  std::vector<std::uint16_t> reach(std::size_t{pure.pixels.width} * pure.pixels.height, 0);
+  for (const ChartLayoutBox* other : labels) {
+    const ChartRect& o = other->ink.x1 > other->ink.x0 ? other->ink : other->box;
+    const auto from = [](double v) { return static_cast<std::size_t>(std::max(std::ceil(v - 1), 0.0)); };
+    for (std::size_t y = from(o.y0); y <= o.y1 + 1 && y < pure.pixels.height; ++y)
+      for (std::size_t x = from(o.x0); x <= o.x1 + 1 && x < pure.pixels.width; ++x) ++reach[y * pure.pixels.width + x];
+  }
   for (const ChartLayoutBox* label : labels) {
     const ChartRect& r = label->ink.x1 > label->ink.x0 ? label->ink : label->box;
     std::size_t glyphs = 0, lost = 0;
@@ -286,11 +294,7 @@ void check_labels_stand_out(const Part& part, std::optional<model::Rgba> slide, 
         if (bare.flat(x, y)) under.push_back(bare.at(x, y));
         if (!same(pure.at(x, y), kMagenta, 8) || same(bare.at(x, y), kMagenta, 8) || !bare.flat(x, y)) continue;
         // Where two labels run into each other, one is drawn over the other whatever their colours.
-        if (std::count_if(labels.begin(), labels.end(), [&](const ChartLayoutBox* other) {
-              const ChartRect& o = other->ink.x1 > other->ink.x0 ? other->ink : other->box;
-              return x + 1 >= o.x0 && x <= o.x1 + 1 && y + 1 >= o.y0 && y <= o.y1 + 1;
-            }) > 1)
-          continue;
+        if (reach[y * pure.pixels.width + x] > 1) continue;
         ++glyphs;
         if (chart_contrast_ratio(drawn.at(x, y), bare.at(x, y)) < kStandsOut) ++lost;
       }
@@ -312,6 +316,8 @@ void check_labels_stand_out(const Part& part, std::optional<model::Rgba> slide, 
   }
 }
 
+double thread_seconds();
+
 // ---- The space -----------------------------------------------------------------------------
 
 std::vector<std::string> names(std::size_t n) {
@@ -331,6 +337,7 @@ struct Kind {
   std::vector<std::string> positions;
   std::vector<double> sizes = {};  // bubbles'
   std::vector<Group> also = {};    // a combo's further groups, their series in the kind's fill too
+  bool many = false;               // of many points: drawn in fewer fills, labels and slides
 };
 
 std::vector<Kind> kinds() {
@@ -401,12 +408,33 @@ const char* const kFills[] = {"", "1F3864", "808080", "DDEBF7"};  // the palette
 // label that loses a part whatever its colour, few do that a colour of the rule would keep whole
 // (the rule reads the slide in cells of two points, so a block's edge can fall between them).
 TEST(DeckLabelColour, EveryGlyphOfEveryLabelStandsOutFromWhatLiesUnderIt) {
+  const double start = thread_seconds();
   Tally plain, picture;
-  for (const Kind& k : kinds()) {
+  std::vector<Kind> all = kinds();
+  // Charts of many points, whose labels run into each other and over their neighbours' marks.
+  for (const std::size_t n : {4u, 100u, 400u, 1600u}) {
+    std::vector<double> a, b;
+    for (std::size_t i = 0; i < n; ++i) a.push_back(2 + static_cast<double>(i % 7)), b.push_back(1 + static_cast<double>(i % 3));
+    all.push_back({"many columns", "barChart", "<c:barDir val='col'/><c:grouping val='clustered'/>",
+                   "<c:gapWidth val='50'/>", true, {a}, {"", "ctr"}});
+    all.back().name = n == 4 ? "4 columns" : n == 100 ? "100 columns" : n == 400 ? "400 columns" : "1,600 columns";
+    all.back().many = true;
+    all.push_back({"many area points", "areaChart", "<c:grouping val='stacked'/>", "", true, {a, b}, {""}});
+    all.back().name = n == 4 ? "4 area points" : n == 100 ? "100 area points" : n == 400 ? "400 area points" : "1,600 area points";
+    all.back().many = true;
+  }
+  for (const Kind& k : all) {
+    // Charts of many points in the palette and dark, with their values, where they fall unsaid,
+    // on white and a gradient.
+    const bool many = k.many;
     for (const Labels& l : kLabels) {
+      if (many && &l != &kLabels[0]) continue;
       for (std::size_t fi = 0; fi < std::size(kFills); ++fi) {
+        if (many && fi != 0 && fi != 1) continue;
         for (const std::string& position : k.positions) {
+          if (many && !position.empty()) continue;
           for (const Slide& slide : kSlides) {
+            if (many && (slide.ground == Ground::picture || slide.color)) continue;
             Part p = kind_part(k, kFills[fi], position);
             p.category = l.category, p.format = l.format;
             const std::string name = std::string(k.name) + "/" + l.name + "/" + (fi ? kFills[fi] : "palette") + "/" +
@@ -424,6 +452,7 @@ TEST(DeckLabelColour, EveryGlyphOfEveryLabelStandsOutFromWhatLiesUnderIt) {
                 name, tally->labels, tally->glyph_pixels, tally->lost_pixels, tally->labels_with_part_lost,
                 tally->lost_whatever_colour);
   }
+  std::printf("%.1f s of processor time\n", thread_seconds() - start);
   EXPECT_GT(plain.labels, 4000u);
   std::string lost;
   for (std::size_t i = 0; i < std::min<std::size_t>(plain.lost.size(), 40); ++i) lost += plain.lost[i] + "\n";
@@ -552,6 +581,39 @@ TEST(DeckLabelColour, AChartFollowsTheSlideUnderItAndItsColourMap) {
       EXPECT_EQ(*b.color, m.want) << b.text;
     }
     EXPECT_GE(texts, 4u);  // tick labels of both axes and the labels
+  }
+}
+
+// A label that states no colour stands at least 1.5:1 from all that lies under its glyphs: on
+// dark bubbles, a combo's line labels over dark columns, and on a slide's gradient, judged
+// over the gradient where it lies, not as if on white.
+TEST(DeckLabelColour, ALabelStandsOutFromEveryMarkKindAndTheSlidePaintedUnderIt) {
+  const struct Case {
+    const char* name;
+    Part part;
+    Ground ground;
+  } cases[] = {
+      {"dark bubbles", kind_part(kinds()[8], "1F3864", "ctr"), Ground::plain},
+      {"a line's labels over dark columns", kind_part(kinds()[9], "1F3864", ""), Ground::plain},
+      {"columns on a gradient", kind_part(kinds()[0], "DDEBF7", "outEnd"), Ground::gradient},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Part none = c.part;
+    none.label_color = "FF00FF/0";
+    const Picture drawn = draw_on(read(c.part), std::nullopt, false, c.ground),
+                  bare = draw_on(read(none), std::nullopt, false, c.ground);
+    const auto labels = drawn.layout.all(ChartBoxKind::data_label);
+    ASSERT_GE(labels.size(), 2u);
+    for (const ChartLayoutBox* label : labels) {
+      ASSERT_TRUE(label->color);
+      const ChartRect& r = label->ink.x1 > label->ink.x0 ? label->ink : label->box;
+      double lowest = 21;
+      for (auto y = static_cast<std::size_t>(std::max(r.y0, 0.0)); y < std::min<double>(r.y1, kH * kScale); ++y)
+        for (auto x = static_cast<std::size_t>(std::max(r.x0, 0.0)); x < std::min<double>(r.x1, kW * kScale); ++x)
+          if (bare.flat(x, y)) lowest = std::min(lowest, chart_contrast_ratio(*label->color, bare.at(x, y)));
+      EXPECT_GE(lowest, 1.5) << label->text << std::hex << " " << *label->color;
+    }
   }
 }
 
