@@ -240,7 +240,13 @@ std::pair<int, int> ChartCover::centres(double a, double b, double origin, int n
 }
 
 void ChartCover::paint_cell(std::size_t cell, std::uint32_t mark) const {
-  color_[cell] = chart_blend_over(marks_[mark].color, color_[cell]);
+  // A mark mostly lies over runs of one colour: the last blend is kept.
+  const model::Rgba over = marks_[mark].color, under = color_[cell];
+  if (over != blend_over_ || under != blend_under_) {
+    blend_over_ = over, blend_under_ = under;
+    blend_ = model::rgba_alpha(over) == 255 ? over : chart_blend_over(over, under);
+  }
+  color_[cell] = blend_;
   top_[cell] = mark;
 }
 
@@ -355,13 +361,24 @@ void ChartCover::paint_pending() const {
   if (painted_ == marks_.size() && !color_.empty()) return;
   if (color_.empty()) {
     const std::size_t cells = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
-    color_.resize(cells, uniform_);
     top_.assign(cells, kNoMark);
-    if (underlay_ != nullptr)
-      for (int j = 0; j < ny_; ++j)
-        for (int i = 0; i < nx_; ++i)
-          color_[static_cast<std::size_t>(j) * nx_ + i] =
-              backdrop_at({frame_.x0 + (i + 0.5) * step_, frame_.y0 + (j + 0.5) * step_});
+    if (underlay_ == nullptr) {
+      color_.assign(cells, uniform_);
+    } else {
+      // Each cell takes the underlay cell its centre falls in: the columns looked up once.
+      const auto& g = *underlay_;
+      backdrop_at({frame_.x0, frame_.y0});  // composes the underlay's cells once
+      std::vector<std::size_t> column(static_cast<std::size_t>(nx_));
+      for (int i = 0; i < nx_; ++i)
+        column[static_cast<std::size_t>(i)] = static_cast<std::size_t>(cell_index((i + 0.5) * step_ / g.step, g.nx));
+      color_.resize(cells);
+      for (int j = 0; j < ny_; ++j) {
+        const model::Rgba* row =
+            backdrop_.data() + static_cast<std::size_t>(cell_index((j + 0.5) * step_ / g.step, g.ny)) * g.nx;
+        model::Rgba* out = color_.data() + static_cast<std::size_t>(j) * nx_;
+        for (int i = 0; i < nx_; ++i) out[i] = row[column[static_cast<std::size_t>(i)]];
+      }
+    }
   }
   for (; painted_ < marks_.size(); ++painted_) {
     Mark& m = const_cast<Mark&>(marks_[painted_]);

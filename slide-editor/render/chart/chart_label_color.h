@@ -114,6 +114,7 @@ class ChartCover {
   mutable std::vector<model::Rgba> color_;  // each cell's colour, as painted so far
   mutable std::vector<std::uint32_t> top_;  // the topmost mark over each cell
   mutable std::size_t painted_ = 0;
+  mutable model::Rgba blend_over_ = 0, blend_under_ = 0, blend_ = 0;  // the last blend paint_cell made
 };
 
 // The backdrop of a chart's marks: its plot's fill over its chart area's fill over what lies
