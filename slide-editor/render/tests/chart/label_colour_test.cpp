@@ -663,7 +663,8 @@ TEST(DeckLabelColour, JudgingLabelsCostsAboutWhatDrawingThemCosts) {
     stated.label_color = "404040";
     const double judged_s = best_draw_seconds(read(part)), stated_s = best_draw_seconds(read(stated));
     std::printf("%s: judged %.3f s, stated %.3f s\n", name, judged_s, stated_s);
-    EXPECT_LT(judged_s, 1.0);
+    // Against the same chart in one process, so that a sanitizer's or a loaded machine's pace
+    // falls on both.
     EXPECT_LE(judged_s, 3 * stated_s);
   }
 }
