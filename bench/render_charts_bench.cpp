@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "slide-editor/model/inheritance.h"
 #include "slide-editor/model/presentation.h"
 #include "slide-editor/model/theme.h"
@@ -157,6 +159,54 @@ int main(int argc, char** argv) {
     }
     std::printf("4 x 40 labelled columns: %.1f ms, with its layout report %.1f ms (%zu boxes), as SVG %.1f ms (%zu bytes)\n",
                 plain, reported, boxes, svg, svg_bytes);
+  }
+  {
+    // A deck's labels that state no colour are judged over all they cover: the cost of that
+    // against the same charts with their colour stated, by kind and number of points (best of 3,
+    // processor time of this thread).
+    const auto cpu_ms = [](const std::function<void()>& f) {
+      timespec a{}, b{};
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &a);
+      f();
+      clock_gettime(CLOCK_THREAD_CPUTIME_ID, &b);
+      return 1e3 * static_cast<double>(b.tv_sec - a.tv_sec) + 1e-6 * static_cast<double>(b.tv_nsec - a.tv_nsec);
+    };
+    const struct Kind {
+      const char* name;
+      model::ChartKind kind;
+      int series;
+    } kinds[] = {{"stacked area", model::chart_kind::kStackedArea, 2},
+                 {"doughnut", model::chart_kind::kDoughnut, 1},
+                 {"pie", model::chart_kind::kPie, 1},
+                 {"columns", model::chart_kind::kClusteredColumn, 1}};
+    for (const Kind& k : kinds) {
+      for (const int n : {4, 100, 400, 1600}) {
+        double ms[2] = {1e300, 1e300};
+        for (const bool stated : {false, true}) {
+          model::Chart c = model::chart_new_default();
+          c.kind = k.kind;
+          c.from_deck = true;
+          c.data_labels = true;
+          c.vary_colors = k.kind == model::chart_kind::kPie || k.kind == model::chart_kind::kDoughnut;
+          for (int i = 0; i < n; ++i) c.categories.push_back("C" + std::to_string(i));
+          for (int j = 0; j < k.series; ++j) {
+            model::ChartSeries s;
+            s.name = "Series " + std::to_string(j);
+            for (int i = 0; i < n; ++i) s.values.push_back(1 + (i * 7 + j * 3) % 9);
+            if (stated) s.label_color = model::Color::srgb(model::rgba(0x40, 0x40, 0x40));
+            c.series.push_back(std::move(s));
+          }
+          for (int round = 0; round < 3; ++round) {
+            render::RenderCanvas canvas(1440, 810);
+            ms[stated] = std::min(ms[stated], cpu_ms([&] {
+              render::render_chart_frame(canvas, colors, c, render::Affine{2, 0, 0, 2, 0, 0}, 720, 405);
+            }));
+          }
+        }
+        std::printf("labelled %s, %d points: judged %.1f ms, stated %.1f ms (%.2fx)\n", k.name, n * k.series, ms[0],
+                    ms[1], ms[0] / ms[1]);
+      }
+    }
   }
   return 0;
 }

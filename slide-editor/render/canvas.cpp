@@ -1366,6 +1366,26 @@ void RenderCanvas::note_ink(double x0, double y0, double x1, double y1) {
   top.ink = {std::min(top.ink[0], x0), std::min(top.ink[1], y0), std::max(top.ink[2], x1), std::max(top.ink[3], y1)};
 }
 
+bool RenderCanvas::read_shown(std::span<const std::array<std::uint32_t, 2>> at, std::vector<std::uint32_t>& out) {
+  out.clear();
+  if (svg_ || ground_open_ || !layers_.empty() || surface_ == nullptr) return false;
+  settle_surface();
+  cairo_surface_flush(static_cast<cairo_surface_t*>(surface_));
+  out.reserve(at.size());
+  for (const auto& [x, y] : at) {
+    if (x >= width_ || y >= height_) {
+      out.push_back(0);
+      continue;
+    }
+    std::uint32_t px;  // native ARGB, premultiplied
+    std::memcpy(&px, pixels_.data() + (std::size_t{y} * width_ + x) * 4, 4);
+    const std::uint32_t a = px >> 24;
+    const auto straight = [a](std::uint32_t c) { return a == 0 ? 0u : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
+    out.push_back(straight((px >> 16) & 0xFF) | straight((px >> 8) & 0xFF) << 8 | straight(px & 0xFF) << 16 | a << 24);
+  }
+  return true;
+}
+
 CanvasPixels RenderCanvas::finish(bool native_order) {
   if (svg_) throw RenderFailure("an SVG canvas is finished by finish_svg");
   if (ground_open_) ground_draw();

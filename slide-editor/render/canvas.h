@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <variant>
@@ -260,6 +261,11 @@ class RenderCanvas {
   void ground_end();
 
   const Affine& transform() const { return transform_; }
+
+  // What the canvas shows at each device pixel of `at` so far, as 0xAABBGGRR words with straight
+  // (not premultiplied) colour; false where no pixels can be read yet: an SVG canvas, a ground
+  // still held or a layer open (what shows then is not yet composed).
+  bool read_shown(std::span<const std::array<std::uint32_t, 2>> at, std::vector<std::uint32_t>& out);
 
   // Fills a small path like fill_path, reusing its coverage: under a solid paint and the
   // non-zero rule the path's exact pixel areas are found once per key, linear part of the

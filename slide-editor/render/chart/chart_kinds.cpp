@@ -197,7 +197,7 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
       }
     }
     std::vector<PieLabel> labels;
-    ChartCover cover(chart_under_marks_color(colors, chart));
+    ChartCover cover(colors, chart, {0, 0, w, h});
     draw_pie_series(canvas, colors, chart, T, first, 0, c, 0, radius, s, text_color, w, h, labels, cover);
     draw_pie_labels(canvas, colors, T, labels, cover, w, h);
     for (std::size_t j = 1; j < chart.series.size(); ++j) chart_count_one_series_labels_left_out(chart, chart.series[j]);
@@ -208,7 +208,7 @@ void render_pie_chart(RenderCanvas& canvas, const model::ColorContext& colors, c
   const double ring = (r - hole) / static_cast<double>(chart.series.size());
   // The hole is left unpainted: what lies under the chart shows through it.
   std::vector<PieLabel> labels;
-  ChartCover cover(chart_under_marks_color(colors, chart));
+  ChartCover cover(colors, chart, {0, 0, w, h});
   for (std::size_t j = 0; j < chart.series.size(); ++j) {
     const double ri = hole + static_cast<double>(j) * ring;
     draw_pie_series(canvas, colors, chart, T, chart.series[j], j, c, ri, ri + ring, s, text_color, w, h, labels, cover);

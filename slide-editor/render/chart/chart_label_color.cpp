@@ -1,6 +1,7 @@
 #include "slide-editor/render/chart/chart_label_color.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -12,26 +13,115 @@ namespace quarvelin::render {
 
 namespace {
 
-// How finely a label's box is looked at: a mark thinner than this between two samples is still
-// caught by the samples on the box's edges only where it crosses them, so rectangles, the
-// commonest thin marks, are caught exactly (see colors_under).
-constexpr double kSampleStep = 0.5;
-// Beyond this many samples a side the step grows: a label's box is a few dozen points.
-constexpr int kMaxSamples = 160;
-
-bool overlaps(const Box& a, const Box& b) { return a.x0 <= b.x1 && b.x0 <= a.x1 && a.y0 <= b.y1 && b.y0 <= a.y1; }
+// The finest cell a label is read on, and the most cells a frame's grid holds (8 bytes each):
+// a frame larger than this many half points takes coarser cells.
+constexpr double kCellStep = 0.5;
+constexpr double kMaxCells = 1 << 19;
+// The underlay is coarser: a slide's background and shapes change over points, not half points.
+constexpr double kUnderlayStep = 2.0;
+constexpr double kMaxUnderlayCells = 1 << 14;
+// How many buckets a side index the rectangles by where they lie.
+constexpr int kRectBuckets = 32;
 
 bool strictly_overlaps(const Box& a, const Box& b) {
   return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
 }
 
-double angle_in_turn(double t) {
-  const double turn = 2 * M_PI;
-  t = std::fmod(t, turn);
-  return t < 0 ? t + turn : t;
+double turn_cross(Point u, Point v) { return u.x * v.y - u.y * v.x; }
+
+int cell_index(double v, int n) {
+  if (!(v > 0)) return 0;
+  return v >= n - 1 ? n - 1 : static_cast<int>(v);
 }
 
+thread_local const ChartUnderlayScope::Grid* g_underlay = nullptr;
+
 }  // namespace
+
+model::Rgba ChartUnderlayScope::Grid::at(Point p) const {
+  return cells[static_cast<std::size_t>(cell_index(p.y / step, ny)) * static_cast<std::size_t>(nx) +
+               static_cast<std::size_t>(cell_index(p.x / step, nx))];
+}
+
+ChartUnderlayScope::ChartUnderlayScope(RenderCanvas& canvas, const model::ColorContext& colors,
+                                       const model::Chart& chart, const Affine& transform, double w, double h)
+    : outer_(g_underlay) {
+  g_underlay = nullptr;
+  // Only a deck's labels that state no colour are judged; an opaque chart area hides the slide.
+  if (!chart.from_deck || !(w > 0) || !(h > 0) || !std::isfinite(w * h)) return;
+  if (const auto area = chart_solid_color(colors, chart.chart_area_fill); area && model::rgba_alpha(*area) == 255)
+    return;
+  const double step = std::max(kUnderlayStep, std::sqrt(w * h / kMaxUnderlayCells));
+  const int nx = std::max(1, static_cast<int>(std::ceil(w / step))), ny = std::max(1, static_cast<int>(std::ceil(h / step)));
+  std::vector<std::array<std::uint32_t, 2>> at;
+  at.reserve(static_cast<std::size_t>(nx) * static_cast<std::size_t>(ny));
+  for (int j = 0; j < ny; ++j) {
+    for (int i = 0; i < nx; ++i) {
+      const Point d = transform.apply({std::min((i + 0.5) * step, w), std::min((j + 0.5) * step, h)});
+      const auto px = [](double v) { return v >= 0 && v < 4e9 ? static_cast<std::uint32_t>(v) : 0xFFFFFFFFu; };
+      at.push_back({px(d.x), px(d.y)});
+    }
+  }
+  std::vector<std::uint32_t> shown;
+  if (!canvas.read_shown(at, shown)) return;
+  grid_.step = step, grid_.nx = nx, grid_.ny = ny;
+  grid_.cells.reserve(shown.size());
+  // A pixel left transparent shows the white page the slide is looked at on.
+  const model::Rgba page = chart_under_frame_color(colors);
+  for (const std::uint32_t c : shown) grid_.cells.push_back(chart_blend_over(c, page));
+  g_underlay = &grid_;
+}
+
+ChartUnderlayScope::~ChartUnderlayScope() { g_underlay = outer_; }
+
+ChartCover::ChartCover(const model::ColorContext& colors, const model::Chart& chart, Box frame)
+    : frame_(frame), uniform_(chart_under_marks_color(colors, chart)), underlay_(g_underlay) {
+  if (frame_.x0 > frame_.x1) std::swap(frame_.x0, frame_.x1);
+  if (frame_.y0 > frame_.y1) std::swap(frame_.y0, frame_.y1);
+  const double w = frame_.x1 - frame_.x0, h = frame_.y1 - frame_.y0;
+  if (std::isfinite(w * h) && w * h > 0) {
+    step_ = std::max(kCellStep, std::sqrt(w * h / kMaxCells));
+    nx_ = std::max(1, static_cast<int>(std::min(std::ceil(w / step_), 65536.0)));
+    ny_ = std::max(1, static_cast<int>(std::min(std::ceil(h / step_), 65536.0)));
+  }
+  if (underlay_ != nullptr) {
+    area_ = chart_solid_color(colors, chart.chart_area_fill);
+    plot_ = chart_solid_color(colors, chart.plot_area_fill);
+  }
+}
+
+model::Rgba ChartCover::backdrop_at(Point p) const {
+  if (underlay_ == nullptr) return uniform_;
+  if (backdrop_.empty()) {
+    // The chart's and the plot's fills over each cell of the underlay, once.
+    backdrop_.reserve(underlay_->cells.size());
+    for (model::Rgba under : underlay_->cells) {
+      if (area_) under = chart_blend_over(*area_, under);
+      if (plot_) under = chart_blend_over(*plot_, under);
+      backdrop_.push_back(under);
+    }
+  }
+  const auto& g = *underlay_;
+  return backdrop_[static_cast<std::size_t>(cell_index((p.y - frame_.y0) / g.step, g.ny)) * static_cast<std::size_t>(g.nx) +
+                   static_cast<std::size_t>(cell_index((p.x - frame_.x0) / g.step, g.nx))];
+}
+
+ChartCover::Buckets ChartCover::buckets(const Box& b) const {
+  const double bw = (frame_.x1 - frame_.x0) / kRectBuckets, bh = (frame_.y1 - frame_.y0) / kRectBuckets;
+  const auto at = [](double v, double size) { return size > 0 ? cell_index(v / size, kRectBuckets) : 0; };
+  return {at(b.x0 - frame_.x0, bw), at(b.x1 - frame_.x0, bw), at(b.y0 - frame_.y0, bh), at(b.y1 - frame_.y0, bh)};
+}
+
+void ChartCover::add(Mark m) {
+  if (m.kind == Mark::Kind::rect) {
+    if (rects_.empty()) rects_.resize(kRectBuckets * kRectBuckets);
+    const Buckets k = buckets(m.bounds);
+    for (int j = k.y0; j <= k.y1; ++j)
+      for (int i = k.x0; i <= k.x1; ++i)
+        rects_[static_cast<std::size_t>(j * kRectBuckets + i)].push_back(static_cast<std::uint32_t>(marks_.size()));
+  }
+  marks_.push_back(std::move(m));
+}
 
 void ChartCover::add_rect(Box box, model::Rgba color) {
   if (box.x0 > box.x1) std::swap(box.x0, box.x1);
@@ -41,119 +131,328 @@ void ChartCover::add_rect(Box box, model::Rgba color) {
   m.kind = Mark::Kind::rect;
   m.bounds = box;
   m.color = color;
-  marks_.push_back(std::move(m));
+  add(std::move(m));
 }
 
 void ChartCover::add_polygon(std::vector<Point> points, model::Rgba color) {
   if (points.size() < 3) return;
+  std::vector<std::vector<Point>> rings;
+  rings.push_back(std::move(points));
   Mark m;
   m.kind = Mark::Kind::polygon;
-  m.bounds = {points[0].x, points[0].y, points[0].x, points[0].y};
-  for (const Point& p : points) {
-    m.bounds.x0 = std::min(m.bounds.x0, p.x), m.bounds.x1 = std::max(m.bounds.x1, p.x);
-    m.bounds.y0 = std::min(m.bounds.y0, p.y), m.bounds.y1 = std::max(m.bounds.y1, p.y);
-  }
-  m.points = std::move(points);
+  m.rings = std::move(rings);
   m.color = color;
-  marks_.push_back(std::move(m));
+  add(std::move(m));
+}
+
+void ChartCover::add_path(const Path& path, model::Rgba color) {
+  Mark m;
+  m.kind = Mark::Kind::polygon;
+  m.color = color;
+  Point at{}, start{};
+  const auto ring = [&]() -> std::vector<Point>& {
+    if (m.rings.empty()) m.rings.push_back({at});
+    return m.rings.back();
+  };
+  for (const geom::PathSegment& seg : path) {
+    switch (seg.kind) {
+      case geom::SegmentKind::move:
+        at = start = seg.p[0];
+        m.rings.push_back({at});
+        break;
+      case geom::SegmentKind::line: ring().push_back(at = seg.p[0]); break;
+      case geom::SegmentKind::quadratic:
+      case geom::SegmentKind::cubic: {
+        // A marker's curves are a few points across: eight chords each are finer than a cell.
+        const bool cubic = seg.kind == geom::SegmentKind::cubic;
+        const Point p0 = at, c1 = seg.p[0], c2 = cubic ? seg.p[1] : seg.p[0], p3 = cubic ? seg.p[2] : seg.p[1];
+        std::vector<Point>& r = ring();
+        for (int k = 1; k <= 8; ++k) {
+          const double t = k / 8.0, u = 1 - t;
+          if (cubic) {
+            r.push_back({u * u * u * p0.x + 3 * u * u * t * c1.x + 3 * u * t * t * c2.x + t * t * t * p3.x,
+                         u * u * u * p0.y + 3 * u * u * t * c1.y + 3 * u * t * t * c2.y + t * t * t * p3.y});
+          } else {
+            r.push_back({u * u * p0.x + 2 * u * t * c1.x + t * t * p3.x, u * u * p0.y + 2 * u * t * c1.y + t * t * p3.y});
+          }
+        }
+        at = p3;
+        break;
+      }
+      case geom::SegmentKind::close: at = start; break;
+    }
+  }
+  std::erase_if(m.rings, [](const std::vector<Point>& r) { return r.size() < 3; });
+  if (!m.rings.empty()) add(std::move(m));
+}
+
+void ChartCover::add_stroke(const std::vector<Point>& points, double width, model::Rgba color) {
+  Mark m;
+  m.kind = Mark::Kind::polygon;
+  m.color = color;
+  for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+    const Point u = points[k], v = points[k + 1];
+    const double length = std::hypot(v.x - u.x, v.y - u.y);
+    if (!(length > 0) || !std::isfinite(length)) continue;
+    // Each quad turns the same way, so that where two overlap the winding stays non-zero.
+    const double nx = -(v.y - u.y) / length * width / 2, ny = (v.x - u.x) / length * width / 2;
+    m.rings.push_back({{u.x + nx, u.y + ny}, {v.x + nx, v.y + ny}, {v.x - nx, v.y - ny}, {u.x - nx, u.y - ny}});
+  }
+  if (!m.rings.empty()) add(std::move(m));
 }
 
 void ChartCover::add_sector(Point centre, double ri, double ro, double a, double w, model::Rgba color,
                             std::optional<model::Rgba> edge) {
-  if (!(ro > 0) || !std::isfinite(a) || !std::isfinite(w)) return;
+  if (!(ro > 0) || !std::isfinite(ro) || !std::isfinite(a) || !std::isfinite(w) || !(w > 0)) return;
   Mark m;
   m.kind = Mark::Kind::sector;
-  m.bounds = {centre.x - ro, centre.y - ro, centre.x + ro, centre.y + ro};
   m.color = color;
   m.edge = edge;
   m.centre = centre;
-  m.ri = std::max(ri, 0.0), m.ro = ro, m.a = a, m.w = w;
-  marks_.push_back(std::move(m));
+  m.ri = std::max(ri, 0.0), m.ro = ro, m.a = a, m.w = std::min(w, 2 * M_PI);
+  // The sector's own bounds, not its circle's: the ends of its arcs, and the circle's extremes
+  // its sweep passes.
+  Box b{centre.x, centre.y, centre.x, centre.y};
+  const auto take = [&](double r, double t) {
+    const Point p{centre.x + r * std::cos(t), centre.y + r * std::sin(t)};
+    b.x0 = std::min(b.x0, p.x), b.x1 = std::max(b.x1, p.x), b.y0 = std::min(b.y0, p.y), b.y1 = std::max(b.y1, p.y);
+  };
+  if (m.w >= 2 * M_PI - 1e-9) {
+    b = {centre.x - ro, centre.y - ro, centre.x + ro, centre.y + ro};
+  } else {
+    if (m.ri > 0) b = {centre.x + m.ri * std::cos(a), centre.y + m.ri * std::sin(a), 0, 0}, b.x1 = b.x0, b.y1 = b.y0;
+    take(ro, a), take(ro, a + m.w), take(m.ri, a), take(m.ri, a + m.w);
+    for (double q = std::ceil(a / (M_PI / 2)) * (M_PI / 2); q <= a + m.w; q += M_PI / 2) take(ro, q);
+  }
+  m.bounds = b;
+  add(std::move(m));
 }
 
 void ChartCover::add_disc(Point centre, double r, model::Rgba color) {
   add_sector(centre, 0, r, 0, 2 * M_PI, color, std::nullopt);
 }
 
-bool ChartCover::contains(const Mark& m, Point p) const {
-  if (p.x < m.bounds.x0 || p.x > m.bounds.x1 || p.y < m.bounds.y0 || p.y > m.bounds.y1) return false;
-  switch (m.kind) {
-    case Mark::Kind::rect: return true;
-    case Mark::Kind::sector: {
-      const double d = std::hypot(p.x - m.centre.x, p.y - m.centre.y);
-      if (d < m.ri || d > m.ro) return false;
-      if (m.w >= 2 * M_PI - 1e-9) return true;
-      return angle_in_turn(std::atan2(p.y - m.centre.y, p.x - m.centre.x) - m.a) <= m.w;
-    }
-    case Mark::Kind::polygon: {
-      int winding = 0;
-      const std::size_t n = m.points.size();
-      for (std::size_t i = 0; i < n; ++i) {
-        const Point& u = m.points[i];
-        const Point& v = m.points[(i + 1) % n];
-        const double side = (v.x - u.x) * (p.y - u.y) - (p.x - u.x) * (v.y - u.y);
-        if (u.y <= p.y) {
-          if (v.y > p.y && side > 0) ++winding;
-        } else if (v.y <= p.y && side < 0) {
-          --winding;
-        }
-      }
-      return winding != 0;
-    }
-  }
-  return false;
+std::pair<int, int> ChartCover::centres(double a, double b, double origin, int n) const {
+  // Cell k's centre lies at origin + (k + 0.5) step.
+  const double lo = std::ceil((a - origin) / step_ - 0.5), hi = std::floor((b - origin) / step_ - 0.5);
+  if (!(hi >= 0) || !(lo <= n - 1) || lo > hi) return {0, -1};
+  return {static_cast<int>(std::max(lo, 0.0)), static_cast<int>(std::min(hi, n - 1.0))};
 }
 
-std::vector<model::Rgba> ChartCover::colors_under(Box box) const {
-  if (box.x0 > box.x1) std::swap(box.x0, box.x1);
-  if (box.y0 > box.y1) std::swap(box.y0, box.y1);
-  std::vector<model::Rgba> out;
-  const auto note = [&out](model::Rgba c) {
-    if (std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+void ChartCover::paint_cell(std::size_t cell, std::uint32_t mark) const {
+  // A mark mostly lies over runs of one colour: the last blend is kept.
+  const model::Rgba over = marks_[mark].color, under = color_[cell];
+  if (over != blend_over_ || under != blend_under_) {
+    blend_over_ = over, blend_under_ = under;
+    blend_ = model::rgba_alpha(over) == 255 ? over : chart_blend_over(over, under);
+  }
+  color_[cell] = blend_;
+  top_[cell] = mark;
+}
+
+void ChartCover::paint_rect(const Mark& m, std::uint32_t index) const {
+  const auto [i0, i1] = centres(m.bounds.x0, m.bounds.x1, frame_.x0, nx_);
+  const auto [j0, j1] = centres(m.bounds.y0, m.bounds.y1, frame_.y0, ny_);
+  for (int j = j0; j <= j1; ++j)
+    for (int i = i0; i <= i1; ++i) paint_cell(static_cast<std::size_t>(j) * nx_ + i, index);
+}
+
+void ChartCover::paint_polygon(const Mark& m, std::uint32_t index) const {
+  // Each row's centre line crosses the edges at points; between two crossings the winding of
+  // the edges to their left decides (non-zero). An edge takes the rows whose centres lie in
+  // [its lower end, its upper end), so that a vertex on a row line counts once.
+  struct Crossing {
+    int row;
+    double x;
+    int dir;
   };
-  std::vector<const Mark*> near;
-  for (const Mark& m : marks_)
-    if (overlaps(m.bounds, box))
-      near.push_back(&m);
-  // What shows at a point: each mark over it composed over the backdrop, and the topmost mark.
-  const auto at = [&](Point p) {
-    model::Rgba c = backdrop_;
-    const Mark* top = nullptr;
-    for (const Mark* m : near) {
-      if (!contains(*m, p)) continue;
-      c = chart_blend_over(m->color, c);
-      top = m;
-    }
-    return std::pair(c, top);
-  };
-  note(at({(box.x0 + box.x1) / 2, (box.y0 + box.y1) / 2}).first);
-  const auto steps = [](double length) {
-    return std::clamp(static_cast<int>(std::ceil(length / kSampleStep)), 1, kMaxSamples);
-  };
-  const int nx = steps(box.x1 - box.x0), ny = steps(box.y1 - box.y0);
-  std::vector<const Mark*> tops;
-  bool bare = false;  // some point shows no mark
-  for (int j = 0; j < ny; ++j) {
-    for (int i = 0; i < nx; ++i) {
-      const Point p{box.x0 + (box.x1 - box.x0) * (i + 0.5) / nx, box.y0 + (box.y1 - box.y0) * (j + 0.5) / ny};
-      const auto [c, top] = at(p);
-      note(c);
-      if (top == nullptr) bare = true;
-      else if (std::find(tops.begin(), tops.end(), top) == tops.end()) tops.push_back(top);
+  std::vector<Crossing> crossings;
+  for (const std::vector<Point>& ring : m.rings) {
+    for (std::size_t k = 0; k < ring.size(); ++k) {
+      const Point u = ring[k], v = ring[(k + 1) % ring.size()];
+      if (!(u.y != v.y) || !std::isfinite(u.x + u.y + v.x + v.y)) continue;
+      const double lo = std::min(u.y, v.y), hi = std::max(u.y, v.y);
+      const double first = std::max(std::ceil((lo - frame_.y0) / step_ - 0.5), 0.0);
+      const double last = std::min(std::ceil((hi - frame_.y0) / step_ - 0.5) - 1, ny_ - 1.0);
+      for (double r = first; r <= last; ++r) {
+        const double y = frame_.y0 + (r + 0.5) * step_;
+        crossings.push_back({static_cast<int>(r), u.x + (y - u.y) * (v.x - u.x) / (v.y - u.y), v.y > u.y ? 1 : -1});
+      }
     }
   }
-  // A rectangle thinner than the step (a bar of a tiny value) shows even where no sample hits it.
-  for (const Mark* m : near)
-    if (m->kind == Mark::Kind::rect && strictly_overlaps(m->bounds, box) &&
-        std::find(tops.begin(), tops.end(), m) == tops.end()) {
-      note(chart_blend_over(m->color, backdrop_));
-      tops.push_back(m);
+  // By row (counted into place), then along each row.
+  {
+    std::vector<std::uint32_t> start(static_cast<std::size_t>(ny_) + 1, 0);
+    for (const Crossing& c : crossings) ++start[static_cast<std::size_t>(c.row) + 1];
+    for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
+    std::vector<Crossing> by_row(crossings.size());
+    for (const Crossing& c : crossings) by_row[start[static_cast<std::size_t>(c.row)]++] = c;
+    crossings = std::move(by_row);
+    for (std::size_t k = 0; k < crossings.size();) {
+      std::size_t e = k;
+      while (e < crossings.size() && crossings[e].row == crossings[k].row) ++e;
+      std::sort(crossings.begin() + static_cast<std::ptrdiff_t>(k), crossings.begin() + static_cast<std::ptrdiff_t>(e),
+                [](const Crossing& p, const Crossing& q) { return p.x < q.x; });
+      k = e;
     }
+  }
+  for (std::size_t k = 0; k < crossings.size();) {
+    const int row = crossings[k].row;
+    int winding = 0;
+    for (; k < crossings.size() && crossings[k].row == row; ++k) {
+      winding += crossings[k].dir;
+      if (winding == 0 || k + 1 >= crossings.size() || crossings[k + 1].row != row) continue;
+      const auto [i0, i1] = centres(crossings[k].x, crossings[k + 1].x, frame_.x0, nx_);
+      for (int i = i0; i <= i1; ++i) paint_cell(static_cast<std::size_t>(row) * nx_ + i, index);
+    }
+  }
+}
+
+void ChartCover::paint_sector(const Mark& m, std::uint32_t index) const {
+  const bool whole = m.w >= 2 * M_PI - 1e-9;
+  const Point from{std::cos(m.a), std::sin(m.a)}, to{std::cos(m.a + m.w), std::sin(m.a + m.w)};
+  // Within the sweep: at most half a turn, past its start and short of its end; more, outside
+  // the rest of the turn.
+  const auto in_sweep = [&](Point d) {
+    if (whole) return true;
+    if (m.w <= M_PI) return turn_cross(from, d) >= 0 && turn_cross(d, to) >= 0;
+    return !(turn_cross(to, d) > 0 && turn_cross(d, from) > 0);
+  };
+  // A sweep of at most half a turn is a wedge, two half planes: along a row each bounds the
+  // offset from the centre on one side, so the row's cells inside are found without testing each.
+  const bool wedge = !whole && m.w <= M_PI;
+  const auto narrow = [](double& lo, double& hi, double k, double bound, bool keep) {
+    // k * x >= bound on the offset x (k = 0: all or nothing).
+    if (k > 0) lo = std::max(lo, bound / k);
+    else if (k < 0) hi = std::min(hi, bound / k);
+    else if (!keep) hi = lo - 1;
+  };
+  const auto [j0, j1] = centres(m.bounds.y0, m.bounds.y1, frame_.y0, ny_);
+  const double ri2 = m.ri * m.ri, ro2 = m.ro * m.ro;
+  for (int j = j0; j <= j1; ++j) {
+    const double dy = frame_.y0 + (j + 0.5) * step_ - m.centre.y;
+    if (dy * dy > ro2) continue;
+    const double reach = std::sqrt(ro2 - dy * dy);
+    double lo = -reach, hi = reach;
+    if (wedge) {
+      // cross(from, d) >= 0: -from.y x >= -from.x dy; cross(d, to) >= 0: to.y x >= to.x dy.
+      narrow(lo, hi, -from.y, -from.x * dy, from.x * dy >= 0);
+      narrow(lo, hi, to.y, to.x * dy, -dy * to.x >= 0);
+      if (lo > hi) continue;
+    }
+    // Less the hole: a ring's row is the span on either side of it.
+    const double hole = dy * dy < ri2 ? std::sqrt(ri2 - dy * dy) : -1;
+    const std::pair<double, double> spans[2] = {
+        {lo, hole >= 0 ? std::min(hi, -hole) : hi}, {hole >= 0 ? std::max(lo, hole) : hi + 1, hi}};
+    for (const auto& [a, b] : spans) {
+      if (a > b) continue;
+      const auto [i0, i1] = centres(std::max(m.bounds.x0, m.centre.x + a), std::min(m.bounds.x1, m.centre.x + b),
+                                    frame_.x0, nx_);
+      for (int i = i0; i <= i1; ++i) {
+        const Point d{frame_.x0 + (i + 0.5) * step_ - m.centre.x, dy};
+        if (!wedge && !in_sweep(d)) continue;
+        paint_cell(static_cast<std::size_t>(j) * nx_ + i, index);
+      }
+    }
+  }
+}
+
+void ChartCover::paint_pending() const {
+  if (painted_ == marks_.size() && !color_.empty()) return;
+  if (color_.empty()) {
+    const std::size_t cells = static_cast<std::size_t>(nx_) * static_cast<std::size_t>(ny_);
+    top_.assign(cells, kNoMark);
+    if (underlay_ == nullptr) {
+      color_.assign(cells, uniform_);
+    } else {
+      // Each cell takes the underlay cell its centre falls in: the columns looked up once.
+      const auto& g = *underlay_;
+      backdrop_at({frame_.x0, frame_.y0});  // composes the underlay's cells once
+      std::vector<std::size_t> column(static_cast<std::size_t>(nx_));
+      for (int i = 0; i < nx_; ++i)
+        column[static_cast<std::size_t>(i)] = static_cast<std::size_t>(cell_index((i + 0.5) * step_ / g.step, g.nx));
+      color_.resize(cells);
+      for (int j = 0; j < ny_; ++j) {
+        const model::Rgba* row =
+            backdrop_.data() + static_cast<std::size_t>(cell_index((j + 0.5) * step_ / g.step, g.ny)) * g.nx;
+        model::Rgba* out = color_.data() + static_cast<std::size_t>(j) * nx_;
+        for (int i = 0; i < nx_; ++i) out[i] = row[column[static_cast<std::size_t>(i)]];
+      }
+    }
+  }
+  for (; painted_ < marks_.size(); ++painted_) {
+    Mark& m = const_cast<Mark&>(marks_[painted_]);
+    const auto index = static_cast<std::uint32_t>(painted_);
+    switch (m.kind) {
+      case Mark::Kind::rect: paint_rect(m, index); break;
+      case Mark::Kind::polygon:
+        paint_polygon(m, index);
+        m.rings = {};  // drawn: its points are not needed again
+        break;
+      case Mark::Kind::sector: paint_sector(m, index); break;
+    }
+  }
+}
+
+ChartCover::Under ChartCover::under(Box box) const {
+  if (box.x0 > box.x1) std::swap(box.x0, box.x1);
+  if (box.y0 > box.y1) std::swap(box.y0, box.y1);
+  paint_pending();
+  Under out;
+  const auto note = [&out](model::Rgba c) {
+    if (std::find(out.colors.begin(), out.colors.end(), c) == out.colors.end()) out.colors.push_back(c);
+  };
+  const int ic = cell_index(((box.x0 + box.x1) / 2 - frame_.x0) / step_, nx_);
+  const int jc = cell_index(((box.y0 + box.y1) / 2 - frame_.y0) / step_, ny_);
+  note(color_[static_cast<std::size_t>(jc) * nx_ + ic]);
+  // The box is read at points a cell apart, the first and the last half that inside its edges,
+  // each in the cell it falls in: a mark's edge a fraction of a cell inside the box counts, one
+  // that only touches it does not.
+  const auto samples = [this](double a, double b, double origin, int n) {
+    const int count = std::clamp(static_cast<int>(std::ceil((b - a) / step_)), 1, 4 * n);
+    std::vector<int> at;
+    for (int k = 0; k < count; ++k) {
+      const int cell = cell_index((a + (b - a) * (k + 0.5) / count - origin) / step_, n);
+      if (at.empty() || at.back() != cell) at.push_back(cell);
+    }
+    return at;
+  };
+  const std::vector<int> columns = samples(box.x0, box.x1, frame_.x0, nx_), rows = samples(box.y0, box.y1, frame_.y0, ny_);
+  std::vector<std::uint32_t> tops;
+  bool bare = false;  // some cell shows no mark
+  model::Rgba last_color = out.colors.front();
+  std::uint32_t last_top = kNoMark - 1;
+  for (const int j : rows) {
+    for (const int i : columns) {
+      const std::size_t k = static_cast<std::size_t>(j) * nx_ + i;
+      if (color_[k] != last_color) note(last_color = color_[k]);
+      if (top_[k] == last_top) continue;
+      last_top = top_[k];
+      if (last_top == kNoMark) bare = true;
+      else if (std::find(tops.begin(), tops.end(), last_top) == tops.end()) tops.push_back(last_top);
+    }
+  }
+  // A rectangle the box overlaps shows even where no point read lies in it: a bar of a tiny
+  // value, thinner than a cell, or one the box reaches a fraction of a cell into.
+  if (!rects_.empty()) {
+    const Buckets k = buckets(box);
+    for (int j = k.y0; j <= k.y1; ++j) {
+      for (int i = k.x0; i <= k.x1; ++i) {
+        for (const std::uint32_t index : rects_[static_cast<std::size_t>(j * kRectBuckets + i)]) {
+          const Mark& m = marks_[index];
+          if (!strictly_overlaps(m.bounds, box) || std::find(tops.begin(), tops.end(), index) != tops.end()) continue;
+          note(chart_blend_over(m.color, backdrop_at({(m.bounds.x0 + m.bounds.x1) / 2, (m.bounds.y0 + m.bounds.y1) / 2})));
+          tops.push_back(index);
+        }
+      }
+    }
+  }
   // Where the box reaches past a bordered mark (onto another mark or the backdrop), it covers
   // the border.
   if (tops.size() + (bare ? 1 : 0) > 1)
-    for (const Mark* m : tops)
-      if (m->edge) note(*m->edge);
+    for (const std::uint32_t index : tops)
+      if (marks_[index].edge) note(*marks_[index].edge);
+  out.marks = !tops.empty();
   return out;
 }
 
@@ -195,16 +494,15 @@ model::Rgba chart_label_color_over(const model::ColorContext& colors, std::span<
   return lowest(between) > lowest(best) ? between : best;
 }
 
-model::Rgba chart_deck_label_color(const model::ColorContext& colors, const ChartCover& cover, std::string_view text,
-                                   Box room, double size, bool bold, ChartAlign align, ChartAnchor anchor,
+model::Rgba chart_deck_label_color(const model::ColorContext& colors, const ChartCover& cover, Box box,
                                    model::Rgba text_color) {
   constexpr double kReadable = 3.0;
-  const Box box = chart_text_box_in_room(room, chart_text_size(colors, text, size, bold), align, anchor);
-  const std::vector<model::Rgba> under = cover.colors_under(box);
-  if (under.size() == 1 && under.front() == cover.backdrop() &&
-      chart_contrast_ratio(text_color, cover.backdrop()) >= kReadable)
+  const ChartCover::Under under = cover.under(box);
+  if (!under.marks && std::all_of(under.colors.begin(), under.colors.end(), [&](model::Rgba c) {
+        return chart_contrast_ratio(text_color, c) >= kReadable;
+      }))
     return text_color;
-  return chart_label_color_over(colors, under);
+  return chart_label_color_over(colors, under.colors);
 }
 
 std::optional<model::Rgba> chart_label_stated_color(const model::ColorContext& colors, const model::Chart& chart,

@@ -3,6 +3,7 @@
 // label's box (its mark, the marks beside it, the plot, the chart and the slide behind an
 // unfilled chart), not only on the fill at its anchor, so that no part of a label larger than
 // its mark is drawn in the colour of what it covers.
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -16,27 +17,62 @@
 
 namespace quarvelin::render {
 
-// The marks a chart painted where its labels may lie, in painting order, over the opaque colour
-// behind them all. Each mark's colour is composed over what lies under it at a point, alpha and
-// all.
+// What lay under a chart frame when the chart began to draw, read from the canvas: a coarse
+// grid of the colours the slide painted there (a gradient, a picture, the master's shapes), in
+// the frame's coordinates. Set for the drawing of one frame; ChartCover reads it.
+class ChartUnderlayScope {
+ public:
+  // Reads the canvas under the frame (0, 0)-(w, h) mapped by `transform`, unless the chart's own
+  // area is opaque or the canvas has no pixels to read.
+  ChartUnderlayScope(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
+                     const Affine& transform, double w, double h);
+  ~ChartUnderlayScope();
+  ChartUnderlayScope(const ChartUnderlayScope&) = delete;
+  ChartUnderlayScope& operator=(const ChartUnderlayScope&) = delete;
+
+  struct Grid {
+    double step = 0;
+    int nx = 0, ny = 0;
+    std::vector<model::Rgba> cells;  // opaque, row by row
+    model::Rgba at(Point p) const;
+  };
+
+ private:
+  Grid grid_;
+  const Grid* outer_;
+};
+
+// The marks a chart painted where its labels may lie, in painting order, over what lies under
+// them all (the plot's and the chart's fills over the slide as painted). Each mark's colour is
+// composed over what lies under it, alpha and all. The marks are drawn, when a label first asks,
+// into a grid of cells (half a point, coarser on frames too large for the grid's bounded size)
+// over the frame, so that a label reads the cells under it whatever the number of marks.
 class ChartCover {
  public:
-  explicit ChartCover(model::Rgba backdrop) : backdrop_(backdrop) {}
-  model::Rgba backdrop() const { return backdrop_; }
+  ChartCover(const model::ColorContext& colors, const model::Chart& chart, Box frame);
+  ChartCover(const ChartCover&) = delete;
+  ChartCover& operator=(const ChartCover&) = delete;
 
   void add_rect(Box box, model::Rgba color);
   // A closed polygon (non-zero winding).
   void add_polygon(std::vector<Point> points, model::Rgba color);
+  // A filled path (a marker), its curves flattened; every subpath closed, non-zero winding.
+  void add_path(const Path& path, model::Rgba color);
+  // A line of the width through the points, as its segments' rectangles (the joins left out).
+  void add_stroke(const std::vector<Point>& points, double width, model::Rgba color);
   // A ring sector (ri = 0: a slice from the centre) from angle a through sweep w, clockwise on
   // the page, with the colour of the border drawn along its edges where it has one.
   void add_sector(Point centre, double ri, double ro, double a, double w, model::Rgba color,
                   std::optional<model::Rgba> edge);
-  // A disc painted over the marks (a doughnut's hole).
+  // A disc painted over the marks (a doughnut's hole, a bubble).
   void add_disc(Point centre, double r, model::Rgba color);
 
-  // The opaque colours that show under the box; the first is the one under its middle. One
-  // colour: the box lies wholly on it.
-  std::vector<model::Rgba> colors_under(Box box) const;
+  struct Under {
+    // The opaque colours that show under the box; the first is the one under its middle.
+    std::vector<model::Rgba> colors;
+    bool marks = false;  // some mark shows under the box
+  };
+  Under under(Box box) const;
 
  private:
   struct Mark {
@@ -44,13 +80,41 @@ class ChartCover {
     Box bounds;
     model::Rgba color = 0;
     std::optional<model::Rgba> edge;
-    std::vector<Point> points;
+    std::vector<std::vector<Point>> rings;  // a polygon's, until it is drawn into the grid
     Point centre;
     double ri = 0, ro = 0, a = 0, w = 0;
   };
-  bool contains(const Mark& m, Point p) const;
-  model::Rgba backdrop_;
+  static constexpr std::uint32_t kNoMark = 0xFFFFFFFF;
+  void add(Mark m);
+  struct Buckets {
+    int x0, x1, y0, y1;
+  };
+  Buckets buckets(const Box& b) const;
+  // Draws the marks added since the last label asked into the grid.
+  void paint_pending() const;
+  void paint_cell(std::size_t cell, std::uint32_t mark) const;
+  void paint_rect(const Mark& m, std::uint32_t index) const;
+  void paint_polygon(const Mark& m, std::uint32_t index) const;
+  void paint_sector(const Mark& m, std::uint32_t index) const;
+  // The cells whose centres lie in [a, b] along one side (first > last: none).
+  std::pair<int, int> centres(double a, double b, double origin, int n) const;
+  // What lies under the marks at the point: the plot's and the chart's fills over the slide.
+  model::Rgba backdrop_at(Point p) const;
+
+  Box frame_;
+  double step_ = 0.5;
+  int nx_ = 1, ny_ = 1;
+  model::Rgba uniform_ = 0;             // the backdrop where nothing of the slide is read
+  const ChartUnderlayScope::Grid* underlay_ = nullptr;
+  std::optional<model::Rgba> area_, plot_;  // the chart's and the plot's fills
   std::vector<Mark> marks_;
+  // The rectangles, by the buckets of a coarse grid over the frame they reach.
+  std::vector<std::vector<std::uint32_t>> rects_;
+  mutable std::vector<model::Rgba> backdrop_;  // the underlay's cells under the chart's fills
+  mutable std::vector<model::Rgba> color_;  // each cell's colour, as painted so far
+  mutable std::vector<std::uint32_t> top_;  // the topmost mark over each cell
+  mutable std::size_t painted_ = 0;
+  mutable model::Rgba blend_over_ = 0, blend_under_ = 0, blend_ = 0;  // the last blend paint_cell made
 };
 
 // The backdrop of a chart's marks: its plot's fill over its chart area's fill over what lies
@@ -61,7 +125,7 @@ model::Rgba chart_under_marks_color(const model::ColorContext& colors, const mod
 // being drawn, else white.
 model::Rgba chart_under_frame_color(const model::ColorContext& colors);
 
-// The colour of a label that states none, over the colours `under` (as colors_under gives
+// The colour of a label that states none, over the colours `under` (as ChartCover::under gives
 // them): wholly on one colour, the deck's dark text colour unless it stands under 3:1 from it;
 // over several, whichever of the dark and the light text colour (tx1 and bg1 as the colour map
 // maps them) stands further from the one of them it stands closest to; where even that one
@@ -69,11 +133,10 @@ model::Rgba chart_under_frame_color(const model::ColorContext& colors);
 // between the two, when it stands further.
 model::Rgba chart_label_color_over(const model::ColorContext& colors, std::span<const model::Rgba> under);
 
-// The colour a deck's label that states none is drawn in, laid out in its room as drawn: on the
-// chart's backdrop alone, the chart's text colour where that stands 3:1 from it; else by
-// chart_label_color_over all that lies under its box.
-model::Rgba chart_deck_label_color(const model::ColorContext& colors, const ChartCover& cover, std::string_view text,
-                                   Box room, double size, bool bold, ChartAlign align, ChartAnchor anchor,
+// The colour a deck's label that states none is drawn in, its text taking `box`: on what lies
+// under the chart alone, the chart's text colour where that stands 3:1 from all of it; else by
+// chart_label_color_over all that lies under the box.
+model::Rgba chart_deck_label_color(const model::ColorContext& colors, const ChartCover& cover, Box box,
                                    model::Rgba text_color);
 
 // The colour a label's deck states for it: its point's, its series', the chart's labels', else

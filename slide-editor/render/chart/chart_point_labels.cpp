@@ -257,15 +257,9 @@ void draw_turned_label(RenderCanvas& canvas, const model::ColorContext& colors, 
   };
   const double dx = shift(at.x0, at.x1, w), dy = shift(at.y0, at.y1, h);
   at = {at.x0 + dx, at.y0 + dy, at.x1 + dx, at.y1 + dy};
-  model::Rgba color = ink.color;
-  if (ink.judged_over) {
-    // As chart_deck_label_color judges an upright label's box.
-    constexpr double kReadable = 3.0;
-    const std::vector<model::Rgba> under = ink.judged_over->colors_under(at);
-    const bool backdrop_alone = under.size() == 1 && under.front() == ink.judged_over->backdrop();
-    if (!backdrop_alone || chart_contrast_ratio(ink.color, ink.judged_over->backdrop()) < kReadable)
-      color = chart_label_color_over(colors, under);
-  }
+  // Judged, as an upright label is, over all its upright box covers.
+  const model::Rgba color =
+      ink.judged_over ? chart_deck_label_color(colors, *ink.judged_over, at, ink.color) : ink.color;
   render_chart_text_turned(canvas, colors, transform, text, {(at.x0 + at.x1) / 2, (at.y0 + at.y1) / 2}, flat, angle,
                            size, align, color, bold);
 }
@@ -277,18 +271,19 @@ void chart_draw_data_label(RenderCanvas& canvas, const model::ColorContext& colo
                            ChartAnchor anchor, ChartLabelInk ink, double w, double h, double angle) {
   if (angle != 0) return draw_turned_label(canvas, colors, transform, text, room, size, bold, align, anchor, ink, w, h,
                                            angle);
-  // The colour of `drawn`, laid out in `at`.
-  const auto color_of = [&](std::string_view drawn, Box at) {
-    return ink.judged_over ? chart_deck_label_color(colors, *ink.judged_over, drawn, at, size, bold, align, anchor,
-                                                    ink.color)
-                           : ink.color;
+  // `drawn` in `at`, in its colour: a judged label's chosen for where its text lies.
+  const auto render = [&](std::string_view drawn, Box at) {
+    if (ink.judged_over == nullptr) {
+      return render_chart_text(canvas, colors, transform, drawn, at, size, align, anchor, ink.color, bold);
+    }
+    render_chart_text_in_color_of(canvas, colors, transform, drawn, at, size, align, anchor, bold, [&](Box lies) {
+      return chart_deck_label_color(colors, *ink.judged_over, lies, ink.color);
+    });
   };
   // Where text of the size `m` reaches in its room.
   const auto extent = [&](ChartTextSize m) { return chart_text_box_in_room(room, m, align, anchor); };
   const auto inside = [&](const Box& b) { return b.x0 >= 0 && b.y0 >= 0 && b.x1 <= w && b.y1 <= h; };
-  const auto draw = [&](Box at) {
-    render_chart_text(canvas, colors, transform, text, at, size, align, anchor, color_of(text, at), bold);
-  };
+  const auto draw = [&](Box at) { render(text, at); };
   // A bound no face draws the text past, before it is measured.
   const double lines = static_cast<double>(std::count(text.begin(), text.end(), '\n') + 1);
   if (inside(extent({chart_label_width_bound(text) * size, 1.3 * lines * size}))) return draw(room);
@@ -322,8 +317,7 @@ void chart_draw_data_label(RenderCanvas& canvas, const model::ColorContext& colo
   if (wrap) {
     const ChartTextRole& role = chart_text_role();
     const ChartTextRoleScope wrapped(role.kind, role.axis, role.series, role.point, lines_drawn != text);
-    render_chart_text(canvas, colors, transform, lines_drawn, room, size, align, anchor, color_of(lines_drawn, room),
-                      bold);
+    render(lines_drawn, room);
   } else {
     draw(room);
   }

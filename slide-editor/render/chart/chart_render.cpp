@@ -171,6 +171,8 @@ struct ChartScene {
   double s;
   Rgba text;
   double w = 0, h = 0;  // the frame's size
+  // The marks of every group, for the labels of a deck's chart that state no colour.
+  ChartCover* cover = nullptr;
 };
 
 // Bubbles: the largest bubble's diameter is a quarter of the plot's shorter side, and a bubble's
@@ -1022,7 +1024,7 @@ class BarPass {
 
       const Rgba color = color_of(ser, index, c, b);
       chart_fill_rect(sc.canvas, sc.T, b.x0, b.y0, b.x1, b.y1, color);
-      cover.add_rect({b.x0, b.y0, b.x1, b.y1}, color);
+      sc.cover->add_rect({b.x0, b.y0, b.x1, b.y1}, color);
       if (!waterfall && chart_render_value_at(ser, c)) chart_note_if_hidden(sc.colors, chart, index, color);
       if (chart_layout_sink() != nullptr && (waterfall || chart_render_value_at(ser, c))) report(index, c, b);
       if (waterfall && !f.horizontal && c + 1 < f.n) {
@@ -1110,7 +1112,7 @@ class BarPass {
       // states no colour in one that reads over all it covers there.
       const auto put = [&](Box room, ChartAlign align, ChartAnchor anchor) {
         chart_draw_data_label(sc.canvas, sc.colors, sc.T, l.text, room, size, bold, align, anchor,
-                              {color, !stated && chart.from_deck ? &cover : nullptr}, sc.w, sc.h,
+                              {color, !stated && chart.from_deck ? sc.cover : nullptr}, sc.w, sc.h,
                               ser ? chart_point_label_angle(chart, *ser, l.point) : 0.0);
       };
       // The bar's end and base along its value axis.
@@ -1153,7 +1155,6 @@ class BarPass {
   double overlap = 0, gap = 0;
   std::vector<model::WaterfallStep> steps;
   std::vector<BarLabel> labels;
-  ChartCover cover{chart_under_marks_color(sc.colors, chart)};
 };
 
 void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks) {
@@ -1263,8 +1264,12 @@ void draw_series_markers(const ChartScene& sc, std::string_view symbol, const Se
   for (std::size_t i = 0; i < p.pts.size(); ++i) {
     Path marker = chart_marker_path(symbol, p.pts[i], 3.5);
     if (marker.empty()) continue;
-    if (area_markers != nullptr) area_markers->push_back({std::move(marker), color_of(p.at[i])});
-    else chart_fill_path(sc.canvas, sc.T, marker, color_of(p.at[i]));
+    if (area_markers != nullptr) {
+      area_markers->push_back({std::move(marker), color_of(p.at[i])});
+    } else {
+      chart_fill_path(sc.canvas, sc.T, marker, color_of(p.at[i]));
+      sc.cover->add_path(marker, color_of(p.at[i]));
+    }
   }
 }
 
@@ -1320,6 +1325,14 @@ bool stroke_series_line(const ChartScene& sc, const model::ChartSeries& ser, con
   return true;
 }
 
+// A deck's line, for the labels that lie on it (the points of a smoothed line stand for its curve).
+void cover_series_line(const ChartScene& sc, const model::ChartSeries& ser, const std::vector<Point>& pts, Rgba color) {
+  if (!sc.chart.from_deck) return;
+  double width = 2.25;
+  if (ser.line && ser.line->width && std::isfinite(*ser.line->width) && *ser.line->width > 0) width = *ser.line->width;
+  sc.cover->add_stroke(pts, base::clamp_f64(width, 0.25, 20), color);
+}
+
 // A bubble series, larger bubbles first so that none hides a smaller one; each point's radius
 // is set in `radii`.
 void draw_bubbles(const ChartScene& sc, const AxisFrame& f, const model::ChartSeries& ser, std::size_t index,
@@ -1344,13 +1357,15 @@ void draw_bubbles(const ChartScene& sc, const AxisFrame& f, const model::ChartSe
     const Path circle = chart_circle_path(p.pts[i], radii[i]);
     chart_fill_path(sc.canvas, sc.T, circle, chart_scale_alpha(c, 0.75));
     chart_stroke_path(sc.canvas, sc.T, circle, c, chart_stroke(0.75));
+    sc.cover->add_disc(p.pts[i], radii[i], chart_scale_alpha(c, 0.75));
   }
 }
 
 // The series' data labels where their chart part places them (above, below, left or right of
 // the point, or on it); unsaid, above each point of a line and beside each marker or bubble of
 // a scatter series (to its right, or to its left where the right runs past the plot). Each in
-// the colour its deck states, else the chart's text colour.
+// the colour its deck states, else on a deck's chart one that reads over all it covers (its
+// marker or bubble, a combo's bars), else the chart's text colour.
 void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const model::ChartSeries& ser,
                                 std::size_t index, model::ChartKind k, const SeriesPoints& p,
                                 const std::vector<double>& radii) {
@@ -1365,7 +1380,10 @@ void render_series_point_labels(const ChartScene& sc, const AxisFrame& f, const 
     if (label.empty()) continue;
     const double unit = chart_data_label_unit(chart, sc.s);
     const double size = chart_point_label_size(ser, i, 0.9 * unit);
-    const Rgba color = chart_point_label_color(sc.colors, chart, ser, i).value_or(sc.text);
+    // The colour the deck states, else on a deck's chart one that reads over all the label covers.
+    const std::optional<Rgba> stated = chart.from_deck ? chart_label_stated_color(sc.colors, chart, ser, i)
+                                                       : chart_point_label_color(sc.colors, chart, ser, i);
+    const ChartLabelInk color{stated.value_or(sc.text), !stated && chart.from_deck ? sc.cover : nullptr};
     const bool bold = chart_point_label_bold(chart, ser, i);
     // Where the label's own layout moves it from its place.
     const auto at = [&](Box room) { return chart_point_label_moved(ser, i, room, sc.w, sc.h); };
@@ -1446,7 +1464,6 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
   std::vector<bool> layered(f.n, false);
   std::vector<AreaMarker> area_markers;
   std::vector<AreaLabels> area_labels;
-  ChartCover area_cover(chart_under_marks_color(sc.colors, chart));
   for (std::size_t index = 0; index < chart.series.size(); ++index) {
     const auto& ser = chart.series[index];
     const model::ChartKind k = combo ? ser.kind : chart.kind;
@@ -1477,7 +1494,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     std::vector<double> radii(m, 3.5);
     bool points_drawn = markers && symbol != "none";
     if (area) {
-      fill_area_series(sc, path, p, k == ck::kStackedArea, color, area_cover);
+      fill_area_series(sc, path, p, k == ck::kStackedArea, color, *sc.cover);
       points_drawn = points_drawn || m > 1;
       if (markers) draw_series_markers(sc, symbol, p, [&](std::size_t) { return color; }, &area_markers);
       if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == ck::kBubble);
@@ -1490,7 +1507,10 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     const bool line_stated = ser.line && ser.line->fill && !no_line;
     const bool joined =
         !scatter || (k == ck::kScatter && chart.from_deck && !no_line && (line_stated || chart.scatter_lines));
-    if (joined && stroke_series_line(sc, ser, path, color)) points_drawn = points_drawn || m > 1;
+    if (joined && stroke_series_line(sc, ser, path, color)) {
+      points_drawn = points_drawn || m > 1;
+      cover_series_line(sc, ser, p.pts, color);
+    }
     if (k == ck::kBubble) {
       draw_bubbles(sc, f, ser, index, p, radii);
       points_drawn = true;
@@ -1500,8 +1520,11 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == ck::kBubble);
     if (chart_point_labels_shown(chart, ser)) render_series_point_labels(sc, f, ser, index, k, p, radii);
   }
-  for (const AreaMarker& m : area_markers) chart_fill_path(sc.canvas, sc.T, m.path, m.color);
-  for (const AreaLabels& l : area_labels) render_area_point_labels(sc, l, area_cover);
+  for (const AreaMarker& m : area_markers) {
+    chart_fill_path(sc.canvas, sc.T, m.path, m.color);
+    sc.cover->add_path(m.path, m.color);
+  }
+  for (const AreaLabels& l : area_labels) render_area_point_labels(sc, l, *sc.cover);
 }
 
 // ---- Trendlines, error bars and the base line ----------------------------------------------
@@ -1939,7 +1962,8 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
   const Rgba text = chart.text_color ? model::color_resolve(colors, *chart.text_color) : chart_unstated_text_color(colors);
   if (chart.chart_area_fill) fill_area(canvas, colors, *chart.chart_area_fill, T, 0, 0, w, h);
   const double s = chart_base_text_size(chart, w, h);
-  const ChartScene sc{canvas, colors, chart, T, s, text, w, h};
+  ChartCover cover(colors, chart, {0, 0, w, h});
+  const ChartScene sc{canvas, colors, chart, T, s, text, w, h, &cover};
 
   double top = 0.04 * h;
   std::optional<Box> placed_title;
@@ -2026,6 +2050,8 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
 
 void render_chart_frame(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
                         const Affine& transform, double w, double h) {
+  // What the slide painted under the frame, read before the chart paints over it.
+  const ChartUnderlayScope under(canvas, colors, chart, transform, w, h);
   if (chart.kind == ck::kHistogram || chart.kind == ck::kPareto) {
     const model::Chart prepared = model::chart_prepare_series(chart);
     render_chart(canvas, colors, prepared, transform, w, h, nullptr);

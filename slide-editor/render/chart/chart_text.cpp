@@ -13,6 +13,7 @@
 #include "slide-editor/fonts/text/unicode.h"
 #include "slide-editor/model/chart_axis.h"
 #include "slide-editor/model/vocabulary.h"
+#include "slide-editor/render/chart/chart_label_color.h"
 #include "slide-editor/render/chart/chart_layout_sink.h"
 #include "slide-editor/render/text/text_draw.h"
 
@@ -184,6 +185,27 @@ void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, 
                        std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
                        model::Rgba color, bool bold) {
   draw_chart_text(canvas, colors, transform, text, box, size, align, anchor, color, bold, false);
+}
+
+void render_chart_text_in_color_of(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
+                                   std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
+                                   bool bold, const std::function<model::Rgba(Box)>& color_of) {
+  if (t_recorder) {
+    const Box e = estimated_extent(text, {0, 0, 1e7, 1e7}, size, std::nullopt);
+    const Box at = chart_text_box_in_room(box, {std::max(e.x1 - e.x0, 0.0), std::max(e.y1 - e.y0, 0.0)}, align, anchor);
+    draw_chart_text(canvas, colors, transform, text, box, size, align, anchor, color_of(at), bold, false);
+    return;
+  }
+  // Laid out in black, then drawn in the colour chosen for where it lies.
+  fonts::TextLayout layout =
+      layout_chart_text(colors, text, box, size, align, anchor, model::rgba(0, 0, 0), bold, false);
+  const Box e = layout_extent(layout, box);
+  // Judged where its glyphs reach, not over the gaps its lines leave above and below them.
+  const ChartTextInk ink = chart_text_ink(layout);
+  const model::Rgba color = color_of(ink.ink ? Box{ink.ink->x0, ink.ink->y0, ink.ink->x1, ink.ink->y1} : e);
+  for (auto& run : layout.runs) run.color = color;
+  draw_text_layout(canvas, layout, box, transform, {});
+  if (chart_layout_sink() != nullptr) chart_layout_add_text(text, transform, e, box, ink, color);
 }
 
 double render_chart_text_unless_wider(RenderCanvas& canvas, const model::ColorContext& colors,

@@ -56,6 +56,12 @@ void render_chart_text(RenderCanvas& canvas, const model::ColorContext& colors, 
                        std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
                        model::Rgba color, bool bold);
 
+// render_chart_text in the colour `color_of` gives for the box the text takes in its room, from
+// the one layout that measures and draws it.
+void render_chart_text_in_color_of(RenderCanvas& canvas, const model::ColorContext& colors, const Affine& transform,
+                                   std::string_view text, Box box, double size, ChartAlign align, ChartAnchor anchor,
+                                   bool bold, const std::function<model::Rgba(Box)>& color_of);
+
 // render_chart_text, unless the text's one line is wider than max_width; its one-line width
 // either way (as chart_text_size measures it), from the one layout that measures and draws it.
 double render_chart_text_unless_wider(RenderCanvas& canvas, const model::ColorContext& colors,

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <time.h>
+
 #include "base/num.h"
 #include "chart_support.h"
 #include "slide-editor/model/theme.h"
@@ -36,6 +38,12 @@ struct Series {
   bool points = false, all_points = false;
 };
 
+// A second group of a combo chart, on the same axes.
+struct Group {
+  std::string group, head;
+  std::vector<Series> series;
+};
+
 struct Part {
   std::string group = "barChart";
   std::string head;  // barDir and grouping
@@ -52,6 +60,8 @@ struct Part {
   std::string chart_text_color;  // the chart's own text colour (chartSpace txPr), or empty
   std::string axis_text_color;   // both axes' text colour, or empty
   std::string chart_fill;        // the chart area's srgbClr, or empty for none
+  std::vector<Group> also;       // the groups drawn after the first in a combo
+  std::vector<double> sizes;     // every bubble series' sizes
 };
 
 std::string solid_fill(const std::string& color, const std::string& alpha = {}) {
@@ -85,8 +95,10 @@ std::string chart_part(const Part& p) {
       "xmlns:a='http://schemas.openxmlformats.org/drawingml/2006/main'><c:lang val='en-US'/>"
       "<c:chart><c:autoTitleDeleted val='1'/><c:plotArea><c:layout/><c:" + p.group + ">" + p.head +
       "<c:varyColors val='" + (p.group == "pieChart" || p.group == "doughnutChart" ? "1" : "0") + "'/>";
-  for (std::size_t j = 0; j < p.series.size(); ++j) {
-    const Series& s = p.series[j];
+  std::size_t index = 0;
+  const auto series_xml = [&](const Series& s) {
+    const std::size_t j = index++;
+    std::string xml;
     std::vector<std::string> values;
     for (const double v : s.values) values.push_back(base::format_f64_shortest_fixed(v));
     xml += "<c:ser><c:idx val='" + std::to_string(j) + "'/><c:order val='" + std::to_string(j) +
@@ -104,11 +116,23 @@ std::string chart_part(const Part& p) {
              flag("showSerName", false) + flag("showPercent", false) + flag("showBubbleSize", false) + "</c:dLbls>";
     }
     xml += "<c:cat><c:strRef><c:f>Sheet1!$A$2</c:f>" + cache(p.categories, false) + "</c:strRef></c:cat>";
-    xml += "<c:val><c:numRef><c:f>Sheet1!$B$2</c:f>" + cache(values, true) + "</c:numRef></c:val></c:ser>";
-  }
+    xml += "<c:val><c:numRef><c:f>Sheet1!$B$2</c:f>" + cache(values, true) + "</c:numRef></c:val>";
+    if (!p.sizes.empty()) {
+      std::vector<std::string> sizes;
+      for (const double v : p.sizes) sizes.push_back(base::format_f64_shortest_fixed(v));
+      xml += "<c:bubbleSize><c:numRef><c:f>Sheet1!$C$2</c:f>" + cache(sizes, true) + "</c:numRef></c:bubbleSize>";
+    }
+    return xml + "</c:ser>";
+  };
+  for (const Series& s : p.series) xml += series_xml(s);
   xml += "<c:dLbls>" + flag("showVal", false) + "</c:dLbls>" + p.tail;
   if (p.axes) xml += "<c:axId val='10'/><c:axId val='20'/>";
   xml += "</c:" + p.group + ">";
+  for (const Group& g : p.also) {
+    xml += "<c:" + g.group + ">" + g.head + "<c:varyColors val='0'/>";
+    for (const Series& s : g.series) xml += series_xml(s);
+    xml += "<c:axId val='10'/><c:axId val='20'/></c:" + g.group + ">";
+  }
   if (p.axes) {
     const std::string axis_text = p.axis_text_color.empty() ? "" : text_props(p.axis_text_color);
     xml += "<c:catAx><c:axId val='10'/><c:scaling><c:orientation val='minMax'/></c:scaling><c:delete val='0'/>"
@@ -172,14 +196,46 @@ bool Picture::flat(std::size_t x, std::size_t y) const {
   return true;
 }
 
-Picture draw_on(const model::Chart& chart, std::optional<model::Rgba> slide, bool styled = false) {
+// A slide painted with more than one colour: a gradient from navy at the left to white at the
+// right, or a picture of navy and white blocks.
+enum class Ground { plain, gradient, picture };
+
+void paint_ground(RenderCanvas& canvas, Ground ground) {
+  const auto paint = [](model::Rgba c) { return paint_color_with_opacity(c, 1); };
+  if (ground == Ground::gradient) {
+    GradientPaint g;
+    g.start = {0, 0}, g.end = {kW * kScale, 0};
+    g.stops = {{0, paint(kNavy)}, {1, paint(model::rgba(255, 255, 255))}};
+    canvas_set_gradient_paint(canvas, std::move(g));
+  } else {
+    // Blocks of 60 x 40 points, navy and white by turns along rows and columns.
+    constexpr std::uint32_t kBlocksX = 5, kBlocksY = 5;
+    const model::Rgba blocks[] = {kNavy, model::rgba(255, 255, 255)};
+    std::vector<std::uint8_t> rgba;
+    for (std::uint32_t y = 0; y < kBlocksY; ++y) {
+      for (std::uint32_t x = 0; x < kBlocksX; ++x) {
+        const model::Rgba c = blocks[(x + y) % 2];
+        rgba.insert(rgba.end(), {model::rgba_red(c), model::rgba_green(c), model::rgba_blue(c), 255});
+      }
+    }
+    canvas_set_image_paint(canvas, ImagePaint{pixmap_from_premultiplied_rgba(kBlocksX, kBlocksY, rgba), Extend::pad,
+                                              Extend::pad, Sampling::nearest, 1});
+    canvas_set_paint_transform(canvas, Affine{kW * kScale / kBlocksX, 0, 0, kH * kScale / kBlocksY, 0, 0});
+  }
+  canvas_fill_rect(canvas, 0, 0, kW * kScale, kH * kScale);
+  canvas_set_paint_transform(canvas, Affine{});
+}
+
+Picture draw_on(const model::Chart& chart, std::optional<model::Rgba> slide, bool styled = false,
+                Ground ground = Ground::plain) {
   const model::ColorContext colors = theme_colors();
-  const SlideUnder under(slide, styled);
+  const SlideUnder under(ground == Ground::plain ? slide : std::nullopt, styled);
   Picture out;
   RenderCanvas canvas(static_cast<std::uint32_t>(kW * kScale), static_cast<std::uint32_t>(kH * kScale));
   const model::Rgba back = slide.value_or(model::rgba(255, 255, 255));
   canvas_set_solid_paint(canvas, paint_color_with_opacity(back, 1));
   canvas_fill_rect(canvas, 0, 0, kW * kScale, kH * kScale);
+  if (ground != Ground::plain) paint_ground(canvas, ground);
   render_chart_frame(canvas, colors, chart, Affine{kScale, 0, 0, kScale, 0, 0}, kW, kH, out.layout);
   out.pixels = canvas.finish();
   return out;
@@ -197,6 +253,10 @@ constexpr double kStandsOut = 1.3;
 
 struct Tally {
   std::size_t labels = 0, glyph_pixels = 0, lost_pixels = 0, labels_with_part_lost = 0;
+  // Labels with a part lost whatever their colour: over a picture of dark and light blocks and a
+  // mid-tone mark, neither text colour nor the one between them stands out from all three
+  // where the label's ink lies.
+  std::size_t lost_whatever_colour = 0;
   std::vector<std::string> lost;  // which, for the failure message
 };
 
@@ -206,29 +266,35 @@ struct Tally {
 // (a blend of both) and where two labels overlap are left out: no colour stands out from all
 // of those.
 void check_labels_stand_out(const Part& part, std::optional<model::Rgba> slide, const std::string& name,
-                            Tally& tally) {
+                            Tally& tally, Ground ground = Ground::plain) {
   // Labels drawn fully transparent leave the chart as it is laid out with them (a pie makes
   // room for labels past its arc) while drawing none of their glyphs.
   Part stated = part, none = part;
   stated.label_color = "FF00FF";
   none.label_color = "FF00FF/0";
-  const Picture drawn = draw_on(read(part), slide), pure = draw_on(read(stated), slide),
-                bare = draw_on(read(none), slide);
+  const Picture drawn = draw_on(read(part), slide, false, ground), pure = draw_on(read(stated), slide, false, ground),
+                bare = draw_on(read(none), slide, false, ground);
   const auto labels = pure.layout.all(ChartBoxKind::data_label);
+  // How many labels' boxes (a pixel around each) reach each pixel.
+  std::vector<std::uint16_t> reach(std::size_t{pure.pixels.width} * pure.pixels.height, 0);
+  for (const ChartLayoutBox* other : labels) {
+    const ChartRect& o = other->ink.x1 > other->ink.x0 ? other->ink : other->box;
+    const auto from = [](double v) { return static_cast<std::size_t>(std::max(std::ceil(v - 1), 0.0)); };
+    for (std::size_t y = from(o.y0); y <= o.y1 + 1 && y < pure.pixels.height; ++y)
+      for (std::size_t x = from(o.x0); x <= o.x1 + 1 && x < pure.pixels.width; ++x) ++reach[y * pure.pixels.width + x];
+  }
   for (const ChartLayoutBox* label : labels) {
     const ChartRect& r = label->ink.x1 > label->ink.x0 ? label->ink : label->box;
     std::size_t glyphs = 0, lost = 0;
+    std::vector<model::Rgba> under;  // what lies under the label's ink, glyphs or not
     const auto clampx = [&](double v) { return static_cast<std::size_t>(std::clamp(v, 0.0, kW * kScale)); };
     const auto clampy = [&](double v) { return static_cast<std::size_t>(std::clamp(v, 0.0, kH * kScale)); };
     for (std::size_t y = clampy(r.y0); y < clampy(r.y1 + 1) && y < pure.pixels.height; ++y) {
       for (std::size_t x = clampx(r.x0); x < clampx(r.x1 + 1) && x < pure.pixels.width; ++x) {
+        if (bare.flat(x, y)) under.push_back(bare.at(x, y));
         if (!same(pure.at(x, y), kMagenta, 8) || same(bare.at(x, y), kMagenta, 8) || !bare.flat(x, y)) continue;
         // Where two labels run into each other, one is drawn over the other whatever their colours.
-        if (std::count_if(labels.begin(), labels.end(), [&](const ChartLayoutBox* other) {
-              const ChartRect& o = other->ink.x1 > other->ink.x0 ? other->ink : other->box;
-              return x + 1 >= o.x0 && x <= o.x1 + 1 && y + 1 >= o.y0 && y <= o.y1 + 1;
-            }) > 1)
-          continue;
+        if (reach[y * pure.pixels.width + x] > 1) continue;
         ++glyphs;
         if (chart_contrast_ratio(drawn.at(x, y), bare.at(x, y)) < kStandsOut) ++lost;
       }
@@ -236,12 +302,21 @@ void check_labels_stand_out(const Part& part, std::optional<model::Rgba> slide, 
     ++tally.labels;
     tally.glyph_pixels += glyphs;
     tally.lost_pixels += lost;
-    if (lost > 0) {
+    const auto keeps_whole = [&](model::Rgba text) {
+      return std::all_of(under.begin(), under.end(), [&](model::Rgba c) { return chart_contrast_ratio(text, c) >= kStandsOut; });
+    };
+    const model::Rgba black = model::rgba(0, 0, 0), white = model::rgba(255, 255, 255);
+    if (lost > 0 && ground == Ground::picture && !keeps_whole(black) && !keeps_whole(white) &&
+        !keeps_whole(chart_blend_over(chart_scale_alpha(white, 0.5), black))) {
+      ++tally.lost_whatever_colour;
+    } else if (lost > 0) {
       ++tally.labels_with_part_lost;
       tally.lost.push_back(name + " \"" + label->text + "\" " + std::to_string(lost) + "/" + std::to_string(glyphs));
     }
   }
 }
+
+double thread_seconds();
 
 // ---- The space -----------------------------------------------------------------------------
 
@@ -260,6 +335,9 @@ struct Kind {
   bool axes;
   std::vector<std::vector<double>> values;
   std::vector<std::string> positions;
+  std::vector<double> sizes = {};  // bubbles'
+  std::vector<Group> also = {};    // a combo's further groups, their series in the kind's fill too
+  bool many = false;               // of many points: drawn in fewer fills, labels and slides
 };
 
 std::vector<Kind> kinds() {
@@ -282,7 +360,39 @@ std::vector<Kind> kinds() {
        {"", "bestFit", "outEnd", "inEnd", "ctr"}},
       {"doughnut rings", "doughnutChart", "", "<c:firstSliceAng val='0'/><c:holeSize val='50'/>", false,
        {{6, 0.4, 3}}, {""}},
+      {"bubbles", "bubbleChart", "", "<c:bubbleScale val='100'/>", true, {{4, 8, 2, 6}}, {"", "ctr", "r", "t"},
+       {9, 1, 4, 0.2}},
+      {"combo of a line over columns", "barChart", "<c:barDir val='col'/><c:grouping val='clustered'/>", clustered,
+       true, {{9, 7, 8, 0.5}}, {""}, {},
+       {{"lineChart", "<c:grouping val='standard'/>", {{{8, 6, 7.5, 0.4}, "", {}, false, false}}},
+        {"lineChart", "<c:grouping val='standard'/>", {{{4, 3, 5, 2}, "", {}, false, false}}}}},
   };
+}
+
+// The slides a chart is drawn on: white, navy, and painted with more than one colour.
+struct Slide {
+  const char* name;
+  std::optional<model::Rgba> color;
+  Ground ground;
+};
+const Slide kSlides[] = {{"", std::nullopt, Ground::plain},
+                         {"/dark slide", kNavy, Ground::plain},
+                         {"/gradient slide", std::nullopt, Ground::gradient},
+                         {"/picture slide", std::nullopt, Ground::picture}};
+
+// A kind's chart part with its series in the fill, with the labels and at the position given.
+Part kind_part(const Kind& k, const char* fill, const std::string& position) {
+  Part p;
+  p.group = k.group, p.head = k.head, p.tail = k.tail, p.axes = k.axes;
+  for (const auto& v : k.values) p.series.push_back({v, fill, {}, !k.axes, false});
+  p.sizes = k.sizes;
+  for (Group g : k.also) {
+    for (Series& s : g.series) s.fill = fill;
+    p.also.push_back(std::move(g));
+  }
+  p.categories = names(k.values.front().size());
+  p.position = position;
+  return p;
 }
 
 struct Labels {
@@ -294,34 +404,63 @@ const Labels kLabels[] = {{"value", false, "General"}, {"value and category", tr
                           {"long number format", false, "#,##0.00"}};
 const char* const kFills[] = {"", "1F3864", "808080", "DDEBF7"};  // the palette, dark, mid-grey, light
 
+// On plain and gradient slides no label loses a part; over the picture's blocks, beside a
+// label that loses a part whatever its colour, few do that a colour of the rule would keep whole
+// (the rule reads the slide in cells of two points, so a block's edge can fall between them).
 TEST(DeckLabelColour, EveryGlyphOfEveryLabelStandsOutFromWhatLiesUnderIt) {
-  Tally tally;
-  for (const Kind& k : kinds()) {
+  const double start = thread_seconds();
+  Tally plain, picture;
+  std::vector<Kind> all = kinds();
+  // Charts of many points, whose labels run into each other and over their neighbours' marks.
+  for (const std::size_t n : {4u, 100u, 400u, 1600u}) {
+    std::vector<double> a, b;
+    for (std::size_t i = 0; i < n; ++i) a.push_back(2 + static_cast<double>(i % 7)), b.push_back(1 + static_cast<double>(i % 3));
+    all.push_back({"many columns", "barChart", "<c:barDir val='col'/><c:grouping val='clustered'/>",
+                   "<c:gapWidth val='50'/>", true, {a}, {"", "ctr"}});
+    all.back().name = n == 4 ? "4 columns" : n == 100 ? "100 columns" : n == 400 ? "400 columns" : "1,600 columns";
+    all.back().many = true;
+    all.push_back({"many area points", "areaChart", "<c:grouping val='stacked'/>", "", true, {a, b}, {""}});
+    all.back().name = n == 4 ? "4 area points" : n == 100 ? "100 area points" : n == 400 ? "400 area points" : "1,600 area points";
+    all.back().many = true;
+  }
+  for (const Kind& k : all) {
+    // Charts of many points in the palette and dark, with their values, where they fall unsaid,
+    // on white and a gradient.
+    const bool many = k.many;
     for (const Labels& l : kLabels) {
+      if (many && &l != &kLabels[0]) continue;
       for (std::size_t fi = 0; fi < std::size(kFills); ++fi) {
+        if (many && fi != 0 && fi != 1) continue;
         for (const std::string& position : k.positions) {
-          for (const std::optional<model::Rgba> slide : {std::optional<model::Rgba>(), std::optional(kNavy)}) {
-            Part p;
-            p.group = k.group, p.head = k.head, p.tail = k.tail, p.axes = k.axes;
-            for (const auto& v : k.values) p.series.push_back({v, kFills[fi], {}, !k.axes, false});
-            p.categories = names(k.values.front().size());
-            p.category = l.category, p.format = l.format, p.position = position;
+          if (many && !position.empty()) continue;
+          for (const Slide& slide : kSlides) {
+            if (many && (slide.ground == Ground::picture || slide.color)) continue;
+            Part p = kind_part(k, kFills[fi], position);
+            p.category = l.category, p.format = l.format;
             const std::string name = std::string(k.name) + "/" + l.name + "/" + (fi ? kFills[fi] : "palette") + "/" +
-                                     (position.empty() ? "unsaid" : position) + (slide ? "/dark slide" : "");
-            check_labels_stand_out(p, slide, name, tally);
+                                     (position.empty() ? "unsaid" : position) + slide.name;
+            check_labels_stand_out(p, slide.color, name, slide.ground == Ground::picture ? picture : plain,
+                                   slide.ground);
           }
         }
       }
     }
   }
-  std::printf("labels %zu, glyph pixels %zu, pixels lost %zu, labels with a part lost %zu\n", tally.labels,
-              tally.glyph_pixels, tally.lost_pixels, tally.labels_with_part_lost);
-  EXPECT_GT(tally.labels, 1000u);
+  for (const auto& [name, tally] : {std::pair{"plain and gradient slides", &plain}, std::pair{"picture slide", &picture}}) {
+    std::printf("%s: labels %zu, glyph pixels %zu, pixels lost %zu, labels with a part lost %zu (and %zu whatever "
+                "their colour)\n",
+                name, tally->labels, tally->glyph_pixels, tally->lost_pixels, tally->labels_with_part_lost,
+                tally->lost_whatever_colour);
+  }
+  std::printf("%.1f s of processor time\n", thread_seconds() - start);
+  EXPECT_GT(plain.labels, 4000u);
   std::string lost;
-  for (std::size_t i = 0; i < std::min<std::size_t>(tally.lost.size(), 40); ++i) lost += tally.lost[i] + "\n";
-  EXPECT_EQ(tally.labels_with_part_lost, 0u) << lost;
+  for (std::size_t i = 0; i < std::min<std::size_t>(plain.lost.size(), 40); ++i) lost += plain.lost[i] + "\n";
+  EXPECT_EQ(plain.labels_with_part_lost, 0u) << lost;
+  lost.clear();
+  for (std::size_t i = 0; i < std::min<std::size_t>(picture.lost.size(), 40); ++i) lost += picture.lost[i] + "\n";
+  EXPECT_LE(picture.labels_with_part_lost, picture.labels / 50) << lost;
 }
-
 
 // ---- Named cases ---------------------------------------------------------------------------
 
@@ -442,6 +581,91 @@ TEST(DeckLabelColour, AChartFollowsTheSlideUnderItAndItsColourMap) {
       EXPECT_EQ(*b.color, m.want) << b.text;
     }
     EXPECT_GE(texts, 4u);  // tick labels of both axes and the labels
+  }
+}
+
+// A label that states no colour stands at least 1.5:1 from all that lies under its glyphs: on
+// dark bubbles, a combo's line labels over dark columns, and on a slide's gradient, judged
+// over the gradient where it lies, not as if on white.
+TEST(DeckLabelColour, ALabelStandsOutFromEveryMarkKindAndTheSlidePaintedUnderIt) {
+  const struct Case {
+    const char* name;
+    Part part;
+    Ground ground;
+  } cases[] = {
+      {"dark bubbles", kind_part(kinds()[8], "1F3864", "ctr"), Ground::plain},
+      {"a line's labels over dark columns", kind_part(kinds()[9], "1F3864", ""), Ground::plain},
+      {"columns on a gradient", kind_part(kinds()[0], "DDEBF7", "outEnd"), Ground::gradient},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Part none = c.part;
+    none.label_color = "FF00FF/0";
+    const Picture drawn = draw_on(read(c.part), std::nullopt, false, c.ground),
+                  bare = draw_on(read(none), std::nullopt, false, c.ground);
+    const auto labels = drawn.layout.all(ChartBoxKind::data_label);
+    ASSERT_GE(labels.size(), 2u);
+    for (const ChartLayoutBox* label : labels) {
+      ASSERT_TRUE(label->color);
+      const ChartRect& r = label->ink.x1 > label->ink.x0 ? label->ink : label->box;
+      double lowest = 21;
+      for (auto y = static_cast<std::size_t>(std::max(r.y0, 0.0)); y < std::min<double>(r.y1, kH * kScale); ++y)
+        for (auto x = static_cast<std::size_t>(std::max(r.x0, 0.0)); x < std::min<double>(r.x1, kW * kScale); ++x)
+          if (bare.flat(x, y)) lowest = std::min(lowest, chart_contrast_ratio(*label->color, bare.at(x, y)));
+      EXPECT_GE(lowest, 1.5) << label->text << std::hex << " " << *label->color;
+    }
+  }
+}
+
+// ---- Cost ----------------------------------------------------------------------------------
+
+// Processor time of the calling thread, in seconds: a loaded machine's waits for a core do not count.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The best of three drawings of the chart on a slide-sized frame.
+double best_draw_seconds(const model::Chart& chart) {
+  const model::ColorContext colors = theme_colors();
+  double best = 1e9;
+  for (int k = 0; k < 3; ++k) {
+    RenderCanvas canvas(720, 405);
+    ChartLayout layout;
+    const double start = thread_seconds();
+    render_chart_frame(canvas, colors, chart, Affine{}, 720, 405, layout);
+    best = std::min(best, thread_seconds() - start);
+  }
+  return best;
+}
+
+// Judging the colour of labels that state none costs about what drawing them costs, however
+// many points the chart has: a stacked area's polygons span the plot under every label, and a
+// doughnut's slices all share the bounds of its ring.
+TEST(DeckLabelColour, JudgingLabelsCostsAboutWhatDrawingThemCosts) {
+  std::vector<double> a, b, slices;
+  for (int i = 0; i < 1600; ++i) a.push_back(5 + i % 7), b.push_back(3 + i % 5);
+  for (int i = 0; i < 400; ++i) slices.push_back(1 + i % 9);
+  Part area;
+  area.group = "areaChart", area.head = "<c:grouping val='stacked'/>";
+  area.series = {{a, "1F3864", {}, false, false}, {b, "DDEBF7", {}, false, false}};
+  area.categories = names(a.size());
+  Part doughnut;
+  doughnut.group = "doughnutChart", doughnut.axes = false;
+  doughnut.tail = "<c:firstSliceAng val='0'/><c:holeSize val='50'/>";
+  doughnut.series = {{slices, "1F3864", {}, true, false}};
+  doughnut.categories = names(slices.size());
+  for (const auto& [name, part] : {std::pair{"stacked area of 2 x 1,600 points", area},
+                                   std::pair{"doughnut of 400 slices", doughnut}}) {
+    SCOPED_TRACE(name);
+    Part stated = part;
+    stated.label_color = "404040";
+    const double judged_s = best_draw_seconds(read(part)), stated_s = best_draw_seconds(read(stated));
+    std::printf("%s: judged %.3f s, stated %.3f s\n", name, judged_s, stated_s);
+    // Against the same chart in one process, so that a sanitizer's or a loaded machine's pace
+    // falls on both.
+    EXPECT_LE(judged_s, 3 * stated_s);
   }
 }
 
