@@ -243,18 +243,27 @@ base::Task<base::Status> serve_queue(base::Runtime& runtime, const std::shared_p
       const std::optional<Json> id = may_be_cancelled(in) ? request_id(in) : std::nullopt;
       auto call = start_call(runtime, s, hub, std::move(**in.parsed));
       std::uint64_t seen = 0;
-      bool cancelled = false;
+      bool cancelled = false, input_ended = false;
       for (;;) {
         co_await wait_until(*s, &ServeState::loop_wake, [&] { return call->done || s->arrivals != seen; });
+        bool ends_now = false;
         {
           std::lock_guard l(s->mutex);
           if (call->done) break;
           seen = s->arrivals;
+          ends_now = !input_ended && !s->queue.empty() && !s->queue.back().is_message();
         }
+        input_ended = input_ended || ends_now;
         // A call whose write has begun runs to its end and is answered: the cancellation
         // reaches it no more, unless the Hub drops that write when its request is abandoned
-        // before the write begins (a deck's commit that waits for its deck).
-        if (take_cancellations(*s, id) && call->cancel->cancel()) {
+        // before the write begins (a deck's commit that waits for its deck). An assistant that
+        // went away (its input ended, and nobody reads the replies) cancels its call in flight
+        // so; its pipes close together, the reply's a moment after the input's at most.
+        const bool assistant_gone = ends_now && id && co_await runtime.run_blocking([&out] {
+          return out.reader_gone(std::chrono::milliseconds(200));
+        });
+        if ((take_cancellations(*s, id) || assistant_gone) && call->cancel->cancel()) {
+          if (assistant_gone) base::log("mcp-adapter", "the assistant went away: its call in flight is called off");
           cancelled = true;
           break;
         }

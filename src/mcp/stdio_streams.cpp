@@ -3,6 +3,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "base/fs.h"
@@ -57,6 +58,18 @@ base::Status FdSink::write(std::string_view bytes) {
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
   return {};
+}
+
+// A pipe's writing end whose reader has closed polls as an error, a socket's as hung up; a
+// terminal or a file never does.
+bool FdSink::reader_gone(std::chrono::milliseconds wait) {
+  pollfd p{fd_, 0, 0};
+  const int timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
+  for (;;) {
+    const int n = ::poll(&p, 1, timeout);
+    if (n < 0 && errno == EINTR) continue;
+    return n == 1 && (p.revents & (POLLERR | POLLHUP)) != 0;
+  }
 }
 
 }  // namespace pelnor::mcp

@@ -5,6 +5,7 @@
 //
 // The reader is blocking: the adapter runs it on the runtime's blocking pool, because standard
 // input may be a file or /dev/null, which an event loop cannot watch.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -51,6 +52,9 @@ class ByteSink {
   virtual ~ByteSink() = default;
   virtual base::Status write(std::string_view bytes) = 0;
   virtual base::Status flush() = 0;
+  // Whether nobody reads what is written any more (a pipe or socket whose reading end has
+  // closed), waiting up to `wait` for it to close.
+  virtual bool reader_gone(std::chrono::milliseconds /*wait*/) { return false; }
 };
 
 // Reads from a file descriptor (standard input), retrying interrupted reads. A read waits in
@@ -75,6 +79,7 @@ class FdSink final : public ByteSink {
   explicit FdSink(int fd) : fd_(fd) {}
   base::Status write(std::string_view bytes) override;
   base::Status flush() override { return {}; }
+  bool reader_gone(std::chrono::milliseconds wait) override;
 
  private:
   int fd_;

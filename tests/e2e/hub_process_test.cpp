@@ -452,12 +452,20 @@ TEST_F(HubWriteSignals, AWritePastTheFileSizeLimitFailsAndLeavesTheDeckWhole) {
 // The adapter on pipes of the test's: messages go in one by one, replies land in a file.
 class AdapterOnPipes {
  public:
-  AdapterOnPipes(const fs::path& home, const fs::path& out) : out_(out) {
+  // With `replies_on_a_pipe`, the replies go to a pipe that nobody reads, which go_away() closes.
+  AdapterOnPipes(const fs::path& home, const fs::path& out, bool replies_on_a_pipe = false) : out_(out) {
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0) return;
     base::UniqueFd read_end(fds[0]);
     in_ = base::UniqueFd(fds[1]);
-    base::UniqueFd out_fd(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    base::UniqueFd out_fd;
+    if (replies_on_a_pipe) {
+      if (::pipe2(fds, O_CLOEXEC) != 0) return;
+      replies_ = base::UniqueFd(fds[0]);
+      out_fd = base::UniqueFd(fds[1]);
+    } else {
+      out_fd = base::UniqueFd(::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    }
     platform::SpawnOptions options;
     options.argv = {PELNOR_BINARY, "--mcp"};
     options.env = e2e::adapter_environment(home);
@@ -494,22 +502,35 @@ class AdapterOnPipes {
     in_.reset();
     return child_ ? child_->wait() : -1;
   }
+  // As an assistant that ends: its end of both pipes closes.
+  void go_away() {
+    in_.reset();
+    replies_.reset();
+  }
 
  private:
   fs::path out_;
-  base::UniqueFd in_;
+  base::UniqueFd in_, replies_;
   std::optional<platform::ChildProcess> child_;
 };
 
 // An update cancelled while its commit waits, before it replaces the deck (its write held, or
-// the deck held by another program), is dropped by the Hub once the adapter lets its request go:
-// no reply, the next call answered, nothing written, and the Hub's log says so.
+// the deck held by another program), or whose assistant goes away meanwhile, is dropped by the Hub
+// once the adapter lets its request go: no reply, the next call answered, nothing written, and
+// the Hub's log says so.
 TEST_F(HubWriteSignals, ACancelledUpdateThatWaitsIsDroppedUnwritten) {
-  for (const bool locked_elsewhere : {false, true}) {
-    SCOPED_TRACE(locked_elsewhere ? "another program holds the deck" : "its write held");
+  struct Case {
+    const char* what;
+    bool locked_elsewhere;
+    bool assistant_goes_away;
+  };
+  for (const Case& c : {Case{"its write held", false, false}, Case{"another program holds the deck", true, false},
+                        Case{"the assistant goes away while another program holds the deck", true, true}}) {
+    SCOPED_TRACE(c.what);
+    const bool locked_elsewhere = c.locked_elsewhere;
     const fs::path deck = deck_in_home(large_deck(64u << 10));
     const std::string before = read_bytes(deck);
-    const std::string run = locked_elsewhere ? "locked" : "held";
+    const std::string run = c.assistant_goes_away ? "gone" : locked_elsewhere ? "locked" : "held";
     const fs::path err = logs_.path() / ("err-" + run + ".txt");
     // (flock -o: the lock stays with flock itself, and goes when it is killed.)
     std::optional<e2e::Child> holder;
@@ -524,7 +545,7 @@ TEST_F(HubWriteSignals, ACancelledUpdateThatWaitsIsDroppedUnwritten) {
     }
     std::optional<e2e::HubRun> hub;
     ASSERT_TRUE(e2e::start_hub(hub, held_env(locked_elsewhere ? 0ms : 1500ms), home_.path(), err)) << read_bytes(err);
-    AdapterOnPipes adapter(home_.path(), logs_.path() / ("adapter-out-" + run + ".txt"));
+    AdapterOnPipes adapter(home_.path(), logs_.path() / ("adapter-out-" + run + ".txt"), c.assistant_goes_away);
     ASSERT_TRUE(adapter.started());
     const Json edit{{"slide", 1}, {"ops", Json::array({Json{{"op", "add_text_box"}, {"text", "Cancelled"}}})}};
     adapter.send(Json{{"jsonrpc", "2.0"},
@@ -536,16 +557,24 @@ TEST_F(HubWriteSignals, ACancelledUpdateThatWaitsIsDroppedUnwritten) {
       return locked_elsewhere ? read_bytes(err).find(" is held by another writer") != std::string::npos : holding(err);
     };
     ASSERT_TRUE(eventually(waiting, 30s)) << read_bytes(err);
-    adapter.send(Json{{"jsonrpc", "2.0"},
-                      {"method", "notifications/cancelled"},
-                      {"params", Json{{"requestId", 2}, {"reason", "the user pressed stop"}}}});
-    adapter.send(Json{{"jsonrpc", "2.0"}, {"id", 3}, {"method", "ping"}});
-    EXPECT_FALSE(adapter.reply_to(3, 10s).is_null());
+    if (c.assistant_goes_away) {
+      adapter.go_away();
+    } else {
+      adapter.send(Json{{"jsonrpc", "2.0"},
+                        {"method", "notifications/cancelled"},
+                        {"params", Json{{"requestId", 2}, {"reason", "the user pressed stop"}}}});
+      adapter.send(Json{{"jsonrpc", "2.0"}, {"id", 3}, {"method", "ping"}});
+      EXPECT_FALSE(adapter.reply_to(3, 10s).is_null());
+    }
     EXPECT_TRUE(eventually([&] { return read_bytes(err).find("was dropped before its write") != std::string::npos; }, 10s))
         << read_bytes(err);
     holder.reset();  // the lock goes with its holder
     // Past the held write and the lock's end: a write that was not dropped has replaced the deck.
-    EXPECT_TRUE(adapter.reply_to(2, 3s).is_null()) << adapter.reply_to(2, 0ms).dump();
+    if (c.assistant_goes_away) {
+      std::this_thread::sleep_for(3s);
+    } else {
+      EXPECT_TRUE(adapter.reply_to(2, 3s).is_null()) << adapter.reply_to(2, 0ms).dump();
+    }
     EXPECT_TRUE(read_bytes(deck) == before) << slide_xml(deck);
     EXPECT_EQ(adapter.finish(), 0);
     EXPECT_EQ(hub->stop(30s), 0);

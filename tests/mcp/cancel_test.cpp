@@ -1,6 +1,7 @@
 // A cancelled call is cancelled: the server keeps reading while a call runs, so that a
 // "notifications/cancelled" naming it stops it (its Hub request abandoned) and no reply is sent for
 // it, while the next message is answered at once. Calls go to a fake Hub whose routes are slow.
+#include <csignal>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -99,7 +100,7 @@ class McpTransportCancel : public ::testing::Test {
   void TearDown() override { mcp_install_hooks(); }
 
   // Serves a pipe that `feed` writes to (and closes) on a thread of its own.
-  base::Status serve_pipe(WatchedSink& sink, const std::function<void(int)>& feed) {
+  base::Status serve_pipe(ByteSink& sink, const std::function<void(int)>& feed) {
     int fds[2];
     EXPECT_EQ(::pipe(fds), 0);
     std::thread writer([&feed, fd = fds[1]] {
@@ -189,6 +190,41 @@ TEST_F(McpTransportCancel, ACancelledCallGetsNoReplyAndTheNextIsAnsweredAtOnce) 
     EXPECT_EQ(hub_.count("/slow"), sent_before + 1 - c.before_the_request) << c.what;
     EXPECT_LT(served_for, kSlow - 2000ms) << c.what;
   }
+}
+
+// An assistant that goes away closes the adapter's input and the reading end of its replies: the
+// call in flight is then called off, as a cancellation would (a deck's update waiting for its deck
+// is dropped so), where input that merely ends still has its call answered.
+TEST_F(McpTransportCancel, ACallInFlightWhenTheAssistantGoesAwayIsCalledOff) {
+  ::signal(SIGPIPE, SIG_IGN);  // as the adapter does: a reply to nobody fails, it does not end the test
+  int replies[2];
+  ASSERT_EQ(::pipe(replies), 0);
+  ::close(replies[0]);
+  FdSink nobody_reads(replies[1]);
+  const std::size_t sent_before = hub_.count("/slow");
+  const auto started = Clock::now();
+  auto status = serve_pipe(nobody_reads, [&](int fd) {
+    send(fd, call(1, "slow"));
+    EXPECT_TRUE(wait_until([&] { return hub_.count("/slow") > sent_before; })) << "nothing reached the Hub";
+  });
+  ::close(replies[1]);
+  ASSERT_TRUE(status.has_value()) << status.error();
+  EXPECT_LT(Clock::now() - started, kSlow / 2) << "the adapter waited for the call of an assistant gone";
+  EXPECT_EQ(outcomes(), std::vector<std::string>{"request to /slow failed: the request was cancelled"});
+
+  // The same end of input with its replies still read: the call is answered.
+  {
+    std::lock_guard l(mutex_);
+    outcomes_.clear();
+  }
+  WatchedSink read;
+  status = serve_pipe(read, [&](int fd) {
+    send(fd, call(2, "brief"));
+    EXPECT_TRUE(wait_until([&] { return hub_.count("/brief") > 0; })) << "nothing reached the Hub";
+  });
+  ASSERT_TRUE(status.has_value()) << status.error();
+  EXPECT_EQ(read.out(), answered(2, "brief"));
+  EXPECT_EQ(outcomes(), std::vector<std::string>{"ok"});
 }
 
 TEST_F(McpTransportCancel, ACancellationOfAnUnknownOrFinishedRequestChangesNothing) {
