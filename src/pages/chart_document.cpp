@@ -843,8 +843,7 @@ std::optional<std::string> tick_interval_refusal(const ChartRecord& record, bool
 // Said after every call that leaves them so, whichever part it names and by whichever road
 // (format_numbers, configure_axes' numberFormat): decimals that cannot tell apart the ticks of
 // a fixed interval, or of an automatic one the page cannot widen.
-void ticks_alike_warning(const Json& doc, bool secondary, std::string_view op, Unapplied& unapplied) {
-  const ChartRecord record = chart_record_of(doc);
+void ticks_alike_warning(const ChartRecord& record, bool secondary, std::string_view op, Unapplied& unapplied) {
   const std::optional<ChartNumberFormat>& given = secondary ? record.secondary_axis_format : record.y_axis_format;
   if (!given || !given->decimals || (!secondary && chart_axis_holds_fractions(record.type))) return;
   const ChartNumberFormat drawn = chart_axis_number_format(record, secondary);
@@ -915,7 +914,7 @@ OpOutcome op_axes(Json& doc, const Json& args) {
     const auto& was_format = secondary ? before.secondary_axis_format : before.y_axis_format;
     const auto& now_format = secondary ? after.secondary_axis_format : after.y_axis_format;
     if (was_format != now_format && !(range_changed && now.tick_interval))
-      ticks_alike_warning(doc, secondary, "configure_axes", unapplied);
+      ticks_alike_warning(after, secondary, "configure_axes", unapplied);
   }
   return unapplied.outcome();
 }
@@ -1010,7 +1009,7 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
     if (t == "yAxis" && !value_axis) continue;
     const Json& kept = formats[t];
     const ChartNumberFormat read = chart_number_format_of(kept);
-    if (t == "yAxis") ticks_alike_warning(doc, false, "format_numbers", unapplied);
+    if (t == "yAxis") ticks_alike_warning(chart_record_of(doc), false, "format_numbers", unapplied);
     // A 100 % chart's axis holds shares, drawn in percent.
     if (t == "yAxis" && chart_axis_holds_fractions(type) && !chart_format_fits_shares(read))
       unapplied.add("format_numbers", "the yAxis prefix, postfix or scale (a " + type +
