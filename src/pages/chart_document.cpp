@@ -500,8 +500,7 @@ std::string column_said(const std::vector<std::string>& categories, std::size_t 
 std::optional<std::string> totals_after_edit(Json& doc, const ChartTable& before) {
   const Json* found = base::json::find(doc, {"setup", "waterfall", "totals"});
   if (!found || !found->is_array()) return std::nullopt;
-  Json& stored_marks = doc["setup"]["waterfall"]["totals"];
-  Json* stored = &stored_marks;
+  Json& stored = doc["setup"]["waterfall"]["totals"];
   const ChartTable after = chart_table_of(doc);
   if (after.categories == before.categories) return std::nullopt;
   const Json* recipe = nullptr;
@@ -514,7 +513,7 @@ std::optional<std::string> totals_after_edit(Json& doc, const ChartTable& before
   const auto moved = columns_moved(before.categories, after.categories);
   std::vector<std::string> said;
   Json kept = Json::array();
-  for (const Json& mark : *stored) {
+  for (const Json& mark : stored) {
     const Json* index = base::json::member(mark, "columnIndex");
     if (!index || !index->is_number_integer() || index->get<std::int64_t>() < 0) {
       kept.push_back(mark);
@@ -547,13 +546,13 @@ std::optional<std::string> totals_after_edit(Json& doc, const ChartTable& before
   for (std::size_t c : recipe_before) was.push_back(before.categories[c]);
   for (std::size_t c : recipe_after) now.push_back(after.categories[c]);
   if (was != now || recipe_before != recipe_after) {
-    std::string found;
+    std::string listed;
     for (std::size_t i = 0; i < recipe_after.size(); ++i)
-      found += (i ? ", " : "") + column_said(after.categories, recipe_after[i]);
-    said.push_back("the recipe's totals are " + (found.empty() ? std::string("none") : found));
+      listed += (i ? ", " : "") + column_said(after.categories, recipe_after[i]);
+    said.push_back("the recipe's totals are " + (listed.empty() ? std::string("none") : listed));
   }
-  const bool changed = marks != *stored;
-  *stored = std::move(marks);
+  const bool changed = marks != stored;
+  stored = std::move(marks);
   if (!changed || said.empty()) return std::nullopt;
   std::string text = "edit: the waterfall's totals follow their columns: ";
   for (std::size_t i = 0; i < said.size(); ++i) text += (i ? "; " : "") + said[i];
