@@ -500,8 +500,7 @@ std::string column_said(const std::vector<std::string>& categories, std::size_t 
 std::optional<std::string> totals_after_edit(Json& doc, const ChartTable& before) {
   const Json* found = base::json::find(doc, {"setup", "waterfall", "totals"});
   if (!found || !found->is_array()) return std::nullopt;
-  Json& stored_marks = doc["setup"]["waterfall"]["totals"];
-  Json* stored = &stored_marks;
+  Json& stored = doc["setup"]["waterfall"]["totals"];
   const ChartTable after = chart_table_of(doc);
   if (after.categories == before.categories) return std::nullopt;
   const Json* recipe = nullptr;
@@ -514,7 +513,7 @@ std::optional<std::string> totals_after_edit(Json& doc, const ChartTable& before
   const auto moved = columns_moved(before.categories, after.categories);
   std::vector<std::string> said;
   Json kept = Json::array();
-  for (const Json& mark : *stored) {
+  for (const Json& mark : stored) {
     const Json* index = base::json::member(mark, "columnIndex");
     if (!index || !index->is_number_integer() || index->get<std::int64_t>() < 0) {
       kept.push_back(mark);
@@ -547,13 +546,13 @@ std::optional<std::string> totals_after_edit(Json& doc, const ChartTable& before
   for (std::size_t c : recipe_before) was.push_back(before.categories[c]);
   for (std::size_t c : recipe_after) now.push_back(after.categories[c]);
   if (was != now || recipe_before != recipe_after) {
-    std::string found;
+    std::string listed;
     for (std::size_t i = 0; i < recipe_after.size(); ++i)
-      found += (i ? ", " : "") + column_said(after.categories, recipe_after[i]);
-    said.push_back("the recipe's totals are " + (found.empty() ? std::string("none") : found));
+      listed += (i ? ", " : "") + column_said(after.categories, recipe_after[i]);
+    said.push_back("the recipe's totals are " + (listed.empty() ? std::string("none") : listed));
   }
-  const bool changed = marks != *stored;
-  *stored = std::move(marks);
+  const bool changed = marks != stored;
+  stored = std::move(marks);
   if (!changed || said.empty()) return std::nullopt;
   std::string text = "edit: the waterfall's totals follow their columns: ";
   for (std::size_t i = 0; i < said.size(); ++i) text += (i ? "; " : "") + said[i];
@@ -843,8 +842,7 @@ std::optional<std::string> tick_interval_refusal(const ChartRecord& record, bool
 // Said after every call that leaves them so, whichever part it names and by whichever road
 // (format_numbers, configure_axes' numberFormat): decimals that cannot tell apart the ticks of
 // a fixed interval, or of an automatic one the page cannot widen.
-void ticks_alike_warning(const Json& doc, bool secondary, std::string_view op, Unapplied& unapplied) {
-  const ChartRecord record = chart_record_of(doc);
+void ticks_alike_warning(const ChartRecord& record, bool secondary, std::string_view op, Unapplied& unapplied) {
   const std::optional<ChartNumberFormat>& given = secondary ? record.secondary_axis_format : record.y_axis_format;
   if (!given || !given->decimals || (!secondary && chart_axis_holds_fractions(record.type))) return;
   const ChartNumberFormat drawn = chart_axis_number_format(record, secondary);
@@ -915,7 +913,7 @@ OpOutcome op_axes(Json& doc, const Json& args) {
     const auto& was_format = secondary ? before.secondary_axis_format : before.y_axis_format;
     const auto& now_format = secondary ? after.secondary_axis_format : after.y_axis_format;
     if (was_format != now_format && !(range_changed && now.tick_interval))
-      ticks_alike_warning(doc, secondary, "configure_axes", unapplied);
+      ticks_alike_warning(after, secondary, "configure_axes", unapplied);
   }
   return unapplied.outcome();
 }
@@ -1010,7 +1008,7 @@ OpOutcome op_numbers(Json& doc, const Json& args) {
     if (t == "yAxis" && !value_axis) continue;
     const Json& kept = formats[t];
     const ChartNumberFormat read = chart_number_format_of(kept);
-    if (t == "yAxis") ticks_alike_warning(doc, false, "format_numbers", unapplied);
+    if (t == "yAxis") ticks_alike_warning(chart_record_of(doc), false, "format_numbers", unapplied);
     // A 100 % chart's axis holds shares, drawn in percent.
     if (t == "yAxis" && chart_axis_holds_fractions(type) && !chart_format_fits_shares(read))
       unapplied.add("format_numbers", "the yAxis prefix, postfix or scale (a " + type +
