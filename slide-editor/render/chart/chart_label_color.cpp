@@ -38,11 +38,6 @@ thread_local const ChartUnderlayScope::Grid* g_underlay = nullptr;
 
 }  // namespace
 
-model::Rgba ChartUnderlayScope::Grid::at(Point p) const {
-  return cells[static_cast<std::size_t>(cell_index(p.y / step, ny)) * static_cast<std::size_t>(nx) +
-               static_cast<std::size_t>(cell_index(p.x / step, nx))];
-}
-
 ChartUnderlayScope::ChartUnderlayScope(RenderCanvas& canvas, const model::ColorContext& colors,
                                        const model::Chart& chart, const Affine& transform, double w, double h)
     : outer_(g_underlay) {

@@ -34,7 +34,6 @@ class ChartUnderlayScope {
     double step = 0;
     int nx = 0, ny = 0;
     std::vector<model::Rgba> cells;  // opaque, row by row
-    model::Rgba at(Point p) const;
   };
 
  private:

@@ -1287,8 +1287,7 @@ void report_series_points(const ChartScene& sc, const SeriesPoints& p, const std
 }
 
 // An area down to the axis, or on a stacked area down to the series below, so that none hides another.
-void fill_area_series(const ChartScene& sc, const Path& line, const SeriesPoints& p, bool stacked,
-                      Rgba color, ChartCover& cover) {
+void fill_area_series(const ChartScene& sc, const Path& line, const SeriesPoints& p, bool stacked, Rgba color) {
   Path fill = line;
   std::vector<Point> outline = p.pts;
   const auto to = [&](Point q) {
@@ -1303,7 +1302,7 @@ void fill_area_series(const ChartScene& sc, const Path& line, const SeriesPoints
   }
   fill.push_back(geom::PathSegment::close());
   chart_fill_path(sc.canvas, sc.T, fill, chart_scale_alpha(color, 0.85));
-  cover.add_polygon(std::move(outline), chart_scale_alpha(color, 0.85));
+  sc.cover->add_polygon(std::move(outline), chart_scale_alpha(color, 0.85));
 }
 
 // A point's own fill, which wins over the series colour.
@@ -1428,7 +1427,7 @@ struct AreaLabels {
 
 // An area's labels in the middle of its band at each point, between its top and the series
 // below it (or the axis): in the colour the deck states, else one that reads on the area.
-void render_area_point_labels(const ChartScene& sc, const AreaLabels& l, const ChartCover& cover) {
+void render_area_point_labels(const ChartScene& sc, const AreaLabels& l) {
   const auto& chart = sc.chart;
   if (l.index >= chart.series.size()) return;
   const model::ChartSeries& ser = chart.series[l.index];
@@ -1448,7 +1447,7 @@ void render_area_point_labels(const ChartScene& sc, const AreaLabels& l, const C
     const double mid = (pt.y + floor) / 2;
     const double half = 0.7 * unit;
     const ChartLabelInk ink = stated           ? ChartLabelInk{*stated}
-                              : chart.from_deck ? ChartLabelInk{sc.text, &cover}
+                              : chart.from_deck ? ChartLabelInk{sc.text, sc.cover}
                                                 : ChartLabelInk{chart_text_color_on(under, sc.text)};
     chart_draw_data_label(sc.canvas, sc.colors, sc.T, label,
                           chart_point_label_moved(ser, i, {pt.x - 40, mid - half, pt.x + 40, mid + half}, sc.w, sc.h),
@@ -1494,7 +1493,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     std::vector<double> radii(m, 3.5);
     bool points_drawn = markers && symbol != "none";
     if (area) {
-      fill_area_series(sc, path, p, k == ck::kStackedArea, color, *sc.cover);
+      fill_area_series(sc, path, p, k == ck::kStackedArea, color);
       points_drawn = points_drawn || m > 1;
       if (markers) draw_series_markers(sc, symbol, p, [&](std::size_t) { return color; }, &area_markers);
       if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == ck::kBubble);
@@ -1524,7 +1523,7 @@ void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBar
     chart_fill_path(sc.canvas, sc.T, m.path, m.color);
     sc.cover->add_path(m.path, m.color);
   }
-  for (const AreaLabels& l : area_labels) render_area_point_labels(sc, l, *sc.cover);
+  for (const AreaLabels& l : area_labels) render_area_point_labels(sc, l);
 }
 
 // ---- Trendlines, error bars and the base line ----------------------------------------------
