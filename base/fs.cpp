@@ -444,24 +444,23 @@ std::optional<std::string> file_replace_refusal(const fs::path& file) {
   }
   fs::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
+  // (A file not there replaces nothing: its write's own first step says why it cannot be made.)
   struct stat st {};
-  const bool exists = ::lstat(path.c_str(), &st) == 0;
-  if (exists) {
-    if (const auto flags = inode_flags(path)) {
-      if (flags->immutable) return path_text(path) + " is immutable (chattr +i)";
-      if (flags->append_only) return path_text(path) + " is append-only (chattr +a), so it cannot be replaced";
-    }
+  if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  if (const auto flags = inode_flags(path)) {
+    if (flags->immutable) return path_text(path) + " is immutable (chattr +i)";
+    if (flags->append_only) return path_text(path) + " is append-only (chattr +a), so it cannot be replaced";
   }
   struct stat dir {};
   if (::stat(folder.c_str(), &dir) != 0) return std::nullopt;
   // (An immutable folder takes no new file: the write's first step is refused, and leaves nothing.)
-  if (const auto flags = inode_flags(folder); exists && flags && flags->append_only) {
+  if (const auto flags = inode_flags(folder); flags && flags->append_only) {
     return path_text(folder) + " is append-only (chattr +a), so no file in it can be replaced";
   }
   // In a folder with the sticky bit only the owner of a file or of the folder may replace the
   // file (or one the system exempts: the superuser).
   const uid_t user = ::geteuid();
-  if (exists && (dir.st_mode & S_ISVTX) != 0 && user != 0 && st.st_uid != user && dir.st_uid != user) {
+  if ((dir.st_mode & S_ISVTX) != 0 && user != 0 && st.st_uid != user && dir.st_uid != user) {
     return path_text(path) + " belongs to another user in a shared folder (sticky) where only its owner may replace it";
   }
   return std::nullopt;

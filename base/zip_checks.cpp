@@ -95,6 +95,8 @@ struct Listed {
   std::uint64_t offset = 0;
   std::size_t size = 0;
   std::size_t record = 0;
+  // The name the directory `cd` gives the entry.
+  std::string_view name_in(std::string_view cd) const { return cd.substr(record + 46, size - 30); }
 };
 
 // The local headers of a directory's entries, read in the order they lie in the file (whatever
@@ -234,8 +236,7 @@ Status checked_local_names(ArchiveState& state, std::uint64_t size, const ByteRe
     }
     const std::size_t local_len = le16(local, 26), local_extra = le16(local, 28);
     offsets[i] = entry.offset + 30 + local_len + local_extra;
-    if (local_len != name_len || local.size() != entry.size ||
-        std::string_view(local).substr(30) != std::string_view(cd).substr(entry.record + 46, name_len)) {
+    if (local_len != name_len || local.size() != entry.size || std::string_view(local).substr(30) != entry.name_in(cd)) {
       seen[i] = Seen::named_otherwise;
     }
   }
@@ -245,8 +246,7 @@ Status checked_local_names(ArchiveState& state, std::uint64_t size, const ByteRe
       const char* decoded = zip_get_name(state.archive, static_cast<zip_uint64_t>(i),
                                          state.limits.strict_names ? ZIP_FL_ENC_STRICT : 0);
       return fail(fmt::format("entry named otherwise in its local header ({})",
-                              decoded ? std::string_view(decoded)
-                                      : std::string_view(cd).substr(listed[i].record + 46, listed[i].size - 30)));
+                              decoded ? std::string_view(decoded) : listed[i].name_in(cd)));
     }
   }
   if (followed) state.data_offsets = std::move(offsets);
@@ -312,7 +312,7 @@ bool directory_stands(const EndRecord& r, const ByteReader& read, bool appended,
     const std::size_t name_len = entry.size - 30;
     const std::size_t record = entry.record;
     if (!headers.read(entry.offset, entry.size, local) || local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0 ||
-        le16(local, 26) != name_len || std::string_view(local).substr(30) != std::string_view(cd).substr(record + 46, name_len)) {
+        le16(local, 26) != name_len || std::string_view(local).substr(30) != entry.name_in(cd)) {
       return false;
     }
     const bool described_after = (le16(local, 6) & 0x0008) != 0;
