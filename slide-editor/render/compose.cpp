@@ -147,6 +147,41 @@ void render_group(RenderState& state, RenderCanvas& canvas, const FieldContext& 
   for (const auto& c : group.children) render_shape_tree(state, canvas, fields, colors, c, C, depth + 1);
 }
 
+// The animation's move, turn and scale of a shape w x h about its centre, in its own box.
+Affine anim_box_transform(const ShapeAnimState& anim, double w, double h) {
+  const double theta = anim.rotation * 0.017453292519943295;
+  return translate(w / 2, h / 2).after(rotate(theta)).after(scale(anim.scale_x, anim.scale_y)).after(translate(-w / 2, -h / 2));
+}
+
+bool anim_moves(const ShapeAnimState& anim) {
+  return anim.offset_x != 0 || anim.offset_y != 0 || anim.rotation != 0 || anim.scale_x != 1 || anim.scale_y != 1;
+}
+
+struct LaidOutFrame {
+  Affine transform;
+  double w = 0, h = 0;
+};
+
+// The frame a chart is laid out in. Inside groups that resize it, that is the box it takes on
+// the slide (its width and height times the groups' scale along them, so that its text keeps
+// its stated size, as a text box's does), with the groups' scale taken out of the transform;
+// the groups' move, turn and flips, and the animation, stay. Elsewhere the frame as it stands.
+LaidOutFrame chart_laid_out_frame(const RenderState& state, const Affine& P, const Affine& F, const Affine& T,
+                                  const ShapeAnimState& anim, double w, double h, std::uint32_t depth) {
+  const LaidOutFrame as_is{T, w, h};
+  if (depth == 0) return as_is;
+  const Affine L = stroke_transform_split(state, P.after(F), depth).second;
+  const double kx = std::hypot(L.a, L.b), ky = std::hypot(L.c, L.d);
+  if (!(std::isfinite(kx) && std::isfinite(ky) && kx > 1e-9 && ky > 1e-9)) return as_is;
+  if (std::abs(kx - 1) <= 1e-9 && std::abs(ky - 1) <= 1e-9) return as_is;
+  const double sw = w * kx, sh = h * ky;
+  if (!(std::isfinite(sw) && std::isfinite(sh))) return as_is;
+  const Affine unscale = scale(1 / kx, 1 / ky);
+  if (!anim_moves(anim)) return {P.after(F).after(unscale), sw, sh};
+  return {P.after(translate(anim.offset_x, anim.offset_y)).after(F).after(unscale).after(anim_box_transform(anim, sw, sh)),
+          sw, sh};
+}
+
 // The chart's own shapes over it, each in the rectangle its anchor gives in the w x h frame
 // (rotation and flips from the shape's own frame).
 void render_chart_user_shapes(RenderState& state, RenderCanvas& canvas, const FieldContext& fields,
@@ -283,11 +318,7 @@ void render_shape_tree(RenderState& state, RenderCanvas& canvas, const FieldCont
   const Affine F = geom::xfrm_to_affine(frame);
   const double w = frame.cx, h = frame.cy;
   Affine T = P.after(F);
-  if (anim.offset_x != 0 || anim.offset_y != 0 || anim.rotation != 0 || anim.scale_x != 1 || anim.scale_y != 1) {
-    const double theta = anim.rotation * 0.017453292519943295;
-    const Affine M = translate(w / 2, h / 2).after(rotate(theta)).after(scale(anim.scale_x, anim.scale_y)).after(translate(-w / 2, -h / 2));
-    T = P.after(translate(anim.offset_x, anim.offset_y)).after(F).after(M);
-  }
+  if (anim_moves(anim)) T = P.after(translate(anim.offset_x, anim.offset_y)).after(F).after(anim_box_transform(anim, w, h));
   const auto* group = model::shape_group(shape);
   const bool is_table = std::holds_alternative<model::TableShape>(shape.kind);
   const bool is_chart = std::holds_alternative<model::ChartShape>(shape.kind);
@@ -317,10 +348,11 @@ void render_shape_tree(RenderState& state, RenderCanvas& canvas, const FieldCont
     }
   } else if (const auto* chart = std::get_if<model::ChartShape>(&shape.kind)) {
     render_state_note_bounds(state, T, 0, 0, w, h);
+    const LaidOutFrame laid = chart_laid_out_frame(state, P, F, T, anim, w, h, depth);
     ChartLeftOut left_out;
-    render_chart_frame(canvas, colors, *chart->chart, T, w, h, left_out);
+    render_chart_frame(canvas, colors, *chart->chart, laid.transform, laid.w, laid.h, left_out);
     if (left_out.any()) render_state_note_chart_left_out(state, chart_left_out_text(left_out));
-    render_chart_user_shapes(state, canvas, fields, colors, chart->user_shapes, T, w, h, depth);
+    render_chart_user_shapes(state, canvas, fields, colors, chart->user_shapes, laid.transform, laid.w, laid.h, depth);
   } else if (const auto* ink = std::get_if<model::InkShape>(&shape.kind)) {
     render_ink(state, canvas, *ink, P, depth);
   } else {

@@ -1,5 +1,6 @@
 // Charts on slides: the renderer's entry draws them, a format that cannot render fails the
-// slide, pixel probes confirm the canvas path; and the legend-entry and measure helpers.
+// slide, pixel probes confirm the canvas path, a chart in a resized group is laid out in the
+// box it takes on the slide; and the legend-entry and measure helpers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 #include "base/test/log_capture.h"
 #include "chart_support.h"
 #include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/chart/chart_layout.h"
 #include "slide-editor/render/chart/chart_text.h"
 #include "slide-editor/render/render.h"
 #include "slide-editor/render/tests/support/render_fixtures.h"
@@ -153,6 +155,100 @@ TEST(ChartSlide, WhatAChartLeavesOutIsRecordedWithItsSlide) {
       EXPECT_LT(counted->labels_drawn, counted->labels);
       EXPECT_EQ(counted->labels, c.categories);
     }
+  }
+}
+
+model::Shape group_of(std::uint32_t id, model::Xfrm frame, model::Xfrm children_frame, std::vector<model::Shape> children) {
+  model::Shape s;
+  s.id = id;
+  s.frame = frame;
+  model::GroupShape g;
+  g.children = std::move(children);
+  g.child_frame = children_frame;
+  s.kind = std::move(g);
+  return s;
+}
+
+// What the chart of slide 0 placed, in canvas pixels.
+ChartLayout drawn_layout(const model::Presentation& deck, const SlideRenderOptions& options) {
+  ChartLayout layout;
+  layout.width = deck.slide_width * options.scale;
+  layout.height = deck.slide_height * options.scale;
+  ChartLayoutRecorder recorder(layout);
+  EXPECT_FALSE(render_slide_rgba(deck, 0, options).failed);
+  return layout;
+}
+
+// A chart in a group the file resizes is laid out as the same chart placed on its own in the
+// box the groups give it: its title, tick labels and legend keep their stated sizes (as a text
+// box's text does in the same group), and the plot area takes the room that leaves. The groups'
+// turn still turns it; an animation's scale still scales it.
+TEST(ChartSlide, AChartInAResizedGroupIsLaidOutInTheBoxItTakesOnTheSlide) {
+  auto chart = bare_chart(ck::kClusteredColumn, {{4.0, 8.0, 6.0}, {3.0, 5.0, 7.0}}, {"North", "South", "West"});
+  chart.title = "Revenue by region";
+  chart.title_text_size = 18;
+  chart.axis_text_size = 12;
+  chart.legend_position = "r";
+  chart.series[0].name = "Plan";
+  chart.series[1].name = "Actual";
+  const auto chart_at = [&](model::Xfrm frame) {
+    model::Shape s = chart_shape(2, chart);
+    s.frame = frame;
+    return s;
+  };
+  const model::Xfrm on_slide{100, 50, 400, 300};
+  const model::Xfrm turned{100, 50, 400, 300, 90};
+  const model::Xfrm at_double{1000, 2000, 800, 600};
+  struct Case {
+    const char* name;
+    model::Shape group;
+    bool turned = false;   // the groups turn it a quarter
+    bool animated = false;  // an animation draws it at 0.8 of its size
+  };
+  const std::vector<Case> cases = {
+      {"half size", group_of(1, on_slide, at_double, {chart_at(at_double)})},
+      {"twice the size", group_of(1, on_slide, {0, 0, 200, 150}, {chart_at({0, 0, 200, 150})})},
+      {"half the width only", group_of(1, on_slide, {0, 0, 800, 300}, {chart_at({0, 0, 800, 300})})},
+      {"nested, twice then a quarter",
+       group_of(1, on_slide, {0, 0, 200, 150},
+                {group_of(3, {0, 0, 200, 150}, at_double, {chart_at(at_double)})})},
+      {"half size, the group turned", group_of(1, turned, at_double, {chart_at(at_double)}), true},
+      {"half size, animated", group_of(1, on_slide, at_double, {chart_at(at_double)}), false, true},
+  };
+  const auto check = [&](const Case& c) {
+    SlideRenderOptions options = at_scale(1.5);
+    if (c.animated) {
+      options.shape_anim_state = [](std::uint32_t id) {
+        ShapeAnimState state;
+        if (id == 2) state.scale_x = state.scale_y = 0.8;
+        return state;
+      };
+    }
+    const ChartLayout want = drawn_layout(testing::deck_with({chart_at(c.turned ? turned : on_slide)}), options);
+    const ChartLayout got = drawn_layout(testing::deck_with({c.group}), options);
+    ASSERT_NE(want.find(ChartBoxKind::title), nullptr);
+    const auto near = [](const ChartRect& a, const ChartRect& b) {
+      return std::abs(a.x0 - b.x0) < 0.01 && std::abs(a.y0 - b.y0) < 0.01 && std::abs(a.x1 - b.x1) < 0.01 &&
+             std::abs(a.y1 - b.y1) < 0.01;
+    };
+    ASSERT_EQ(got.boxes.size(), want.boxes.size());
+    for (std::size_t i = 0; i < want.boxes.size(); ++i) {
+      const ChartLayoutBox& g = got.boxes[i];
+      const ChartLayoutBox& w = want.boxes[i];
+      EXPECT_TRUE(g.kind == w.kind && g.text == w.text && g.overflows == w.overflows && near(g.box, w.box) &&
+                  near(g.ink, w.ink))
+          << "box " << i << " \"" << w.text << "\": (" << g.box.x0 << ", " << g.box.y0 << ")-(" << g.box.x1 << ", "
+          << g.box.y1 << "), alone (" << w.box.x0 << ", " << w.box.y0 << ")-(" << w.box.x1 << ", " << w.box.y1 << ")";
+    }
+    // The title stands at its stated 18 points: one line a little taller than that, not half of it.
+    const ChartRect title = got.find(ChartBoxKind::title)->box;
+    const double across = (c.turned ? title.width() : title.height()) / 1.5 / (c.animated ? 0.8 : 1);
+    EXPECT_GT(across, 18.0);
+    EXPECT_LT(across, 18.0 * 1.5);
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    check(c);
   }
 }
 
