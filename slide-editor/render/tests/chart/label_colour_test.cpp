@@ -5,13 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "base/num.h"
 #include "chart_support.h"
@@ -21,6 +24,7 @@
 #include "slide-editor/render/chart/chart_layout.h"
 #include "slide-editor/render/chart/chart_paint.h"
 #include "slide-editor/render/state.h"
+#include "testing/zip_fixtures.h"
 
 namespace quarvelin::render {
 namespace label_colour {
@@ -666,6 +670,100 @@ TEST(DeckLabelColour, JudgingLabelsCostsAboutWhatDrawingThemCosts) {
     // Against the same chart in one process, so that a sanitizer's or a loaded machine's pace
     // falls on both.
     EXPECT_LE(judged_s, 3 * stated_s);
+  }
+}
+
+// A deck's chart of `points` labelled points of one series, its labels stating a colour or not.
+model::Chart labelled_points(model::ChartKind kind, int points, bool stated) {
+  model::Chart c = model::chart_new_default();
+  c.kind = kind;
+  c.from_deck = true;
+  c.data_labels = true;
+  model::ChartSeries s;
+  s.name = "Series";
+  for (int i = 0; i < points; ++i) {
+    c.categories.push_back("C" + std::to_string(i));
+    s.values.push_back(1 + (i * 7) % 9);
+  }
+  if (stated) s.label_color = model::Color::srgb(model::rgba(0x40, 0x40, 0x40));
+  c.series.push_back(std::move(s));
+  return c;
+}
+
+// How far drawing the chart once raises the resident memory of a process of its own (forked
+// from this one), so that what one drawing let go of is not another's; none where that cannot
+// be told.
+std::optional<std::uint64_t> peak_drawing_bytes(const model::Chart& chart) {
+  int fd[2];
+  if (pipe(fd) != 0) return std::nullopt;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    std::uint64_t bytes = 0;
+    {
+      RenderCanvas canvas(720, 405);
+      const pelnor::testing::PeakMemoryGrowth memory;
+      render_chart_frame(canvas, theme_colors(), chart, Affine{}, 720, 405);
+      bytes = memory.bytes();
+    }
+    const bool sent = ::write(fd[1], &bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+    _exit(sent ? 0 : 1);
+  }
+  close(fd[1]);
+  std::uint64_t bytes = 0;
+  const bool read_all = pid > 0 && ::read(fd[0], &bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+  close(fd[0]);
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  if (!read_all || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return bytes;
+}
+
+// At 25,000 labelled bars or line points, judging the labels' colour costs at most half again
+// what drawing them in a stated colour costs, in processor time and in peak memory (besides the
+// cells the marks are drawn into, of a bounded number): a label reads the bars that may add a
+// colour under its box, not all the bars near it, and a line of many points is drawn into the
+// cells a row at a time, not held as every row each of its segments crosses.
+TEST(DeckLabelColour, AtScaleJudgingCostsAtMostHalfAgainTheTimeAndMemoryOfStatedLabels) {
+  constexpr double kCells = 4.0 * 1024 * 1024;  // the cells' bound: 2^19 of 8 bytes
+  const struct {
+    const char* name;
+    model::ChartKind kind;
+  } cases[] = {{"25,000 labelled bars", model::chart_kind::kClusteredBar},
+               {"25,000 labelled line points", model::chart_kind::kLineMarkers}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const model::Chart judged = labelled_points(c.kind, 25000, false), stated = labelled_points(c.kind, 25000, true);
+    const auto judged_bytes = peak_drawing_bytes(judged), stated_bytes = peak_drawing_bytes(stated);
+    ASSERT_TRUE(judged_bytes && stated_bytes) << "the drawing's peak memory could not be read";
+    std::printf("%s: judged %.1f MB, stated %.1f MB at peak\n", c.name, *judged_bytes / 1048576.0,
+                *stated_bytes / 1048576.0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // (The sanitizers' allocators hold freed memory back and keep their own beside each block.)
+    EXPECT_LE(static_cast<double>(*judged_bytes), 1.5 * static_cast<double>(*stated_bytes) + kCells);
+#endif
+    // The best of three drawings of each, taken in turn in this process, so that a loaded
+    // machine's pace falls on both.
+    const model::ColorContext colors = theme_colors();
+    const auto draw_seconds = [&](const model::Chart& chart) {
+      RenderCanvas canvas(720, 405);
+      const double start = thread_seconds();
+      render_chart_frame(canvas, colors, chart, Affine{}, 720, 405);
+      return thread_seconds() - start;
+    };
+    double judged_s = 1e9, stated_s = 1e9;
+    for (int k = 0; k < 3; ++k) {
+      stated_s = std::min(stated_s, draw_seconds(stated));
+      judged_s = std::min(judged_s, draw_seconds(judged));
+    }
+    std::printf("%s: judged %.3f s, stated %.3f s\n", c.name, judged_s, stated_s);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers slow this project's code and not the system's text and picture libraries.
+    constexpr double kMargin = 2.5;
+#else
+    constexpr double kMargin = 1.5;
+#endif
+    EXPECT_LE(judged_s, kMargin * stated_s);
   }
 }
 
