@@ -1,10 +1,10 @@
 // What judging the colour of a deck's data labels that state none costs against drawing the
 // same labels in a stated colour, by kind and number of labelled points (100, 1,600, 25,000 and
 // 100,000), side by side: the processor time of drawing the chart and the peak memory of the
-// whole process. Each case runs in a process of its own (this program run again on one case),
+// whole process. Each case runs in processes of its own (this program run again on one case),
 // so that one case's peak is not another's. Pin it: taskset -c 2 ./bench/chart_label_cost_bench
 // Arguments: the kinds to run (by name; all when none), "--sizes=100,1600" to choose the sizes,
-// "--rounds=3" how many runs of each case the best is taken of. "--colors KIND POINTS" prints a
+// "--rounds=3" how many drawings of each case the best is taken of. "--colors KIND POINTS" prints a
 // digest of the colours the chart's texts were drawn in, judged, for comparing two builds.
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -79,15 +79,22 @@ double thread_ms() {
   return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
 }
 
-// One case, in this process: prints the processor milliseconds of drawing it.
-int run_case(const Kind& k, int points, bool stated) {
+// One case, in this process: prints the processor milliseconds of drawing it, the best of
+// `rounds` drawings after one of a small chart of its kind (which loads the fonts).
+int run_case(const Kind& k, int points, bool stated, int rounds) {
   const model::Chart chart = labelled_chart(k, points, stated);
   model::ColorContext colors;
   colors.scheme = model::theme_default().color_scheme;
-  render::RenderCanvas canvas(1440, 810);
-  const double start = thread_ms();
-  render::render_chart_frame(canvas, colors, chart, render::Affine{2, 0, 0, 2, 0, 0}, 720, 405);
-  std::printf("%.3f\n", thread_ms() - start);
+  const auto draw_ms = [&](const model::Chart& c) {
+    render::RenderCanvas canvas(1440, 810);
+    const double start = thread_ms();
+    render::render_chart_frame(canvas, colors, c, render::Affine{2, 0, 0, 2, 0, 0}, 720, 405);
+    return thread_ms() - start;
+  };
+  draw_ms(labelled_chart(k, 100, stated));
+  double best = 1e300;
+  for (int round = 0; round < rounds; ++round) best = std::min(best, draw_ms(chart));
+  std::printf("%.3f\n", best);
   return 0;
 }
 
@@ -110,13 +117,39 @@ int print_colors(const Kind& k, int points) {
   return 0;
 }
 
+// The judged and the stated chart drawn in turn in this process, the best of `rounds` of each
+// after a small one of each: prints both processor times, so that their ratio is taken under
+// one pace of the machine.
+int run_pair(const Kind& k, int points, int rounds) {
+  const model::Chart judged = labelled_chart(k, points, false), stated = labelled_chart(k, points, true);
+  model::ColorContext colors;
+  colors.scheme = model::theme_default().color_scheme;
+  const auto draw_ms = [&](const model::Chart& c) {
+    render::RenderCanvas canvas(1440, 810);
+    const double start = thread_ms();
+    render::render_chart_frame(canvas, colors, c, render::Affine{2, 0, 0, 2, 0, 0}, 720, 405);
+    return thread_ms() - start;
+  };
+  draw_ms(labelled_chart(k, 100, false));
+  draw_ms(labelled_chart(k, 100, true));
+  double best[2] = {1e300, 1e300};
+  for (int round = 0; round < rounds; ++round) {
+    best[0] = std::min(best[0], draw_ms(judged));
+    best[1] = std::min(best[1], draw_ms(stated));
+  }
+  std::printf("%.3f %.3f\n", best[0], best[1]);
+  return 0;
+}
+
 struct Figures {
   double draw_ms = 0;  // drawing the chart, processor time
   double peak_mb = 0;  // the whole process
   bool ok = false;
 };
 
-Figures run_child(const char* self, const Kind& k, int points, bool stated) {
+// This program run on one case (`how`: "judged", "stated" or "pair"); what it printed, and its
+// peak memory.
+Figures run_child(const char* self, const Kind& k, int points, const char* how, int rounds, double* second = nullptr) {
   int fd[2];
   if (pipe(fd) != 0) return {};
   const pid_t pid = fork();
@@ -124,8 +157,8 @@ Figures run_child(const char* self, const Kind& k, int points, bool stated) {
     dup2(fd[1], 1);
     close(fd[0]);
     close(fd[1]);
-    const std::string n = std::to_string(points);
-    execl(self, self, "--case", k.name, n.c_str(), stated ? "stated" : "judged", static_cast<char*>(nullptr));
+    const std::string n = std::to_string(points), r = std::to_string(rounds);
+    execl(self, self, "--case", k.name, n.c_str(), how, r.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   close(fd[1]);
@@ -137,7 +170,9 @@ Figures run_child(const char* self, const Kind& k, int points, bool stated) {
   rusage use{};
   if (pid < 0 || wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   Figures f;
-  f.draw_ms = std::strtod(out.c_str(), nullptr);
+  char* rest = nullptr;
+  f.draw_ms = std::strtod(out.c_str(), &rest);
+  if (second != nullptr) *second = std::strtod(rest, nullptr);
   f.peak_mb = static_cast<double>(use.ru_maxrss) / 1024.0;
   f.ok = true;
   return f;
@@ -146,10 +181,13 @@ Figures run_child(const char* self, const Kind& k, int points, bool stated) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 5 && std::string_view(argv[1]) == "--case") {
-    for (const Kind& k : kinds())
-      if (std::string_view(argv[2]) == k.name)
-        return run_case(k, std::atoi(argv[3]), std::string_view(argv[4]) == "stated");
+  if (argc == 6 && std::string_view(argv[1]) == "--case") {
+    const int rounds = std::max(1, std::atoi(argv[5]));
+    for (const Kind& k : kinds()) {
+      if (std::string_view(argv[2]) != k.name) continue;
+      if (std::string_view(argv[4]) == "pair") return run_pair(k, std::atoi(argv[3]), rounds);
+      return run_case(k, std::atoi(argv[3]), std::string_view(argv[4]) == "stated", rounds);
+    }
     return 2;
   }
   if (argc == 4 && std::string_view(argv[1]) == "--colors") {
@@ -176,24 +214,22 @@ int main(int argc, char** argv) {
       chosen.emplace_back(arg);
     }
   }
-  // The best of `rounds` runs of each case (time and peak alike), judged and stated one after the
-  // other so that a loaded machine's pace falls on both.
+  // Each case's peak memory in a process of its own, judged and stated; their processor times
+  // in one more, drawn in turn so that a loaded machine's pace falls on both: the best of
+  // `rounds` drawings (at least 10 under 25,000 points) after a small one of the kind, which
+  // loads the fonts.
   std::printf("%-16s %7s | %10s %10s %6s | %9s %9s %6s\n", "kind", "points", "judged ms", "stated ms", "ratio",
               "judged MB", "stated MB", "ratio");
   for (const Kind& k : kinds()) {
     if (!chosen.empty() && std::find(chosen.begin(), chosen.end(), k.name) == chosen.end()) continue;
     for (const int n : sizes) {
       Figures best[2];
-      for (int round = 0; round < rounds; ++round) {
-        for (const bool stated : {false, true}) {
-          const Figures f = run_child(argv[0], k, n, stated);
-          if (!f.ok) continue;
-          Figures& b = best[stated];
-          b.draw_ms = b.ok ? std::min(b.draw_ms, f.draw_ms) : f.draw_ms;
-          b.peak_mb = b.ok ? std::min(b.peak_mb, f.peak_mb) : f.peak_mb;
-          b.ok = true;
-        }
-      }
+      best[0] = run_child(argv[0], k, n, "judged", 1);
+      best[1] = run_child(argv[0], k, n, "stated", 1);
+      double stated_ms = 0;
+      const Figures pair = run_child(argv[0], k, n, "pair", n < 25000 ? std::max(rounds, 10) : rounds, &stated_ms);
+      best[0].ok = best[0].ok && pair.ok;
+      best[0].draw_ms = pair.draw_ms, best[1].draw_ms = stated_ms;
       if (!best[0].ok || !best[1].ok) {
         std::printf("%-16s %7d | failed\n", k.name, n);
         continue;

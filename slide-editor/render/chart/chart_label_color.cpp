@@ -360,22 +360,32 @@ std::pair<int, int> ChartCover::centres(double a, double b, double origin, int n
   return {static_cast<int>(std::max(lo, 0.0)), static_cast<int>(std::min(hi, n - 1.0))};
 }
 
-void ChartCover::paint_cell(std::size_t cell, std::uint32_t mark) const {
-  // A mark mostly lies over runs of one colour: the last blend is kept.
-  const model::Rgba over = marks_[mark].color, under = color_[cell];
-  if (over != blend_over_ || under != blend_under_) {
-    blend_over_ = over, blend_under_ = under;
-    blend_ = model::rgba_alpha(over) == 255 ? over : chart_blend_over(over, under);
+void ChartCover::paint_span(int row, int i0, int i1, std::uint32_t mark) const {
+  if (i0 > i1) return;
+  const std::size_t from = static_cast<std::size_t>(row) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i0);
+  const std::size_t to = from + static_cast<std::size_t>(i1 - i0) + 1;
+  const model::Rgba over = marks_[mark].color;
+  std::fill(top_.begin() + static_cast<std::ptrdiff_t>(from), top_.begin() + static_cast<std::ptrdiff_t>(to), mark);
+  if (model::rgba_alpha(over) == 255) {
+    std::fill(color_.begin() + static_cast<std::ptrdiff_t>(from), color_.begin() + static_cast<std::ptrdiff_t>(to), over);
+    return;
   }
-  color_[cell] = blend_;
-  top_[cell] = mark;
+  // A mark mostly lies over runs of one colour: the last blend is kept.
+  for (std::size_t k = from; k < to; ++k) {
+    const model::Rgba under = color_[k];
+    if (over != blend_over_ || under != blend_under_) {
+      blend_over_ = over, blend_under_ = under;
+      blend_ = chart_blend_over(over, under);
+    }
+    color_[k] = blend_;
+  }
 }
 
 void ChartCover::paint_rect(const Mark& m, std::uint32_t index) const {
   const auto [i0, i1] = centres(m.bounds.x0, m.bounds.x1, frame_.x0, nx_);
   const auto [j0, j1] = centres(m.bounds.y0, m.bounds.y1, frame_.y0, ny_);
   for (int j = j0; j <= j1; ++j)
-    for (int i = i0; i <= i1; ++i) paint_cell(static_cast<std::size_t>(j) * nx_ + i, index);
+    paint_span(j, i0, i1, index);
 }
 
 void ChartCover::paint_polygon(const Mark& m, std::uint32_t index) const {
@@ -442,7 +452,7 @@ void ChartCover::paint_polygon(const Mark& m, std::uint32_t index) const {
       winding += active[k].dir;
       if (winding == 0) continue;
       const auto [i0, i1] = centres(active[k].x, active[k + 1].x, frame_.x0, nx_);
-      for (int i = i0; i <= i1; ++i) paint_cell(static_cast<std::size_t>(row) * nx_ + i, index);
+      paint_span(row, i0, i1, index);
     }
     std::erase_if(active, [&](const Crossing& c) { return edges[c.edge].last <= row; });
   }
@@ -488,10 +498,16 @@ void ChartCover::paint_sector(const Mark& m, std::uint32_t index) const {
       if (a > b) continue;
       const auto [i0, i1] = centres(std::max(m.bounds.x0, m.centre.x + a), std::min(m.bounds.x1, m.centre.x + b),
                                     frame_.x0, nx_);
-      for (int i = i0; i <= i1; ++i) {
-        const Point d{frame_.x0 + (i + 0.5) * step_ - m.centre.x, dy};
-        if (!wedge && !in_sweep(d)) continue;
-        paint_cell(static_cast<std::size_t>(j) * nx_ + i, index);
+      if (wedge) {
+        paint_span(j, i0, i1, index);
+        continue;
+      }
+      // Runs of the cells within the sweep.
+      int run = -1;
+      for (int i = i0; i <= i1 + 1; ++i) {
+        const bool in = i <= i1 && in_sweep({frame_.x0 + (i + 0.5) * step_ - m.centre.x, dy});
+        if (in && run < 0) run = i;
+        if (!in && run >= 0) paint_span(j, run, i - 1, index), run = -1;
       }
     }
   }

@@ -89,7 +89,8 @@ class ChartCover {
   void add(Mark m);
   // Draws the marks added since the last label asked into the grid.
   void paint_pending() const;
-  void paint_cell(std::size_t cell, std::uint32_t mark) const;
+  // Paints the mark over the cells i0..i1 of the row.
+  void paint_span(int row, int i0, int i1, std::uint32_t mark) const;
   void paint_rect(const Mark& m, std::uint32_t index) const;
   void paint_polygon(const Mark& m, std::uint32_t index) const;
   void paint_sector(const Mark& m, std::uint32_t index) const;
@@ -106,7 +107,7 @@ class ChartCover {
     Box every;  // the largest left and top edges, the smallest right and bottom edges
     std::uint32_t begin = 0, end = 0;    // its rectangles in rect_order_
     std::uint32_t first = 0, second = 0;  // its children (none: a leaf)
-    std::array<model::Rgba, 4> colors{};  // as each shows over the backdrop at its middle
+    std::array<model::Rgba, 8> colors{};  // as each shows over the backdrop at its middle
     std::uint8_t color_count = 0;         // kManyColors: more than colors holds
     bool opaque = true;
   };
@@ -136,7 +137,7 @@ class ChartCover {
   mutable std::vector<model::Rgba> color_;  // each cell's colour, as painted so far
   mutable std::vector<std::uint32_t> top_;  // the topmost mark over each cell
   mutable std::size_t painted_ = 0;
-  mutable model::Rgba blend_over_ = 0, blend_under_ = 0, blend_ = 0;  // the last blend paint_cell made
+  mutable model::Rgba blend_over_ = 0, blend_under_ = 0, blend_ = 0;  // the last blend paint_span made
 };
 
 // The backdrop of a chart's marks: its plot's fill over its chart area's fill over what lies
