@@ -21,6 +21,7 @@
 #include "slide-editor/model/theme.h"
 #include "slide-editor/pptx/read/chart/chart_reader.h"
 #include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/chart/chart_label_color.h"
 #include "slide-editor/render/chart/chart_layout.h"
 #include "slide-editor/render/chart/chart_paint.h"
 #include "slide-editor/render/state.h"
@@ -671,6 +672,60 @@ TEST(DeckLabelColour, JudgingLabelsCostsAboutWhatDrawingThemCosts) {
     // falls on both.
     EXPECT_LE(judged_s, 3 * stated_s);
   }
+}
+
+// A label over many bars thinner than the cells they are read in, of more colours than a node
+// of the bars' tree keeps, some see-through, reads the colour of every bar its box overlaps,
+// and none but those of the bars within a cell of it and what lies under them all.
+TEST(DeckLabelColour, ALabelReadsEveryBarItsBoxOverlapsAmongThousands) {
+  model::Chart chart = model::chart_new_default();
+  chart.from_deck = true;
+  const model::ColorContext colors = theme_colors();
+  ChartCover cover(colors, chart, {0, 0, 720, 405});
+  const model::Rgba backdrop = chart_under_marks_color(colors, chart);
+  std::vector<model::Rgba> palette;
+  for (int k = 0; k < 24; ++k)
+    palette.push_back(model::rgba(10 * k, 255 - 9 * k, (40 * k) % 256, k % 5 == 0 ? 128 : 255));
+  struct Bar {
+    Box box;
+    model::Rgba shows;
+  };
+  std::vector<Bar> bars;
+  for (int i = 0; i < 6000; ++i) {
+    // Columns a tenth of a point apart and half that wide, and opaque bars across them.
+    const double top = 40 + (i * 37) % 300;
+    const bool across = i % 10 == 9;
+    const Box box = across ? Box{(i % 700) * 1.0, top, (i % 700) + 25.0, top + 0.2} : Box{i * 0.1, top, i * 0.1 + 0.05, 380};
+    model::Rgba c = palette[static_cast<std::size_t>((i * 7) % 24)];
+    if (across) c |= 0xFF000000u;
+    cover.add_rect(box, c);
+    bars.push_back({box, chart_blend_over(c, backdrop)});
+  }
+  const auto colours_of_bars_over = [&](Box box) {
+    std::vector<model::Rgba> out;
+    for (const Bar& b : bars) {
+      const bool overlaps = b.box.x0 < box.x1 && box.x0 < b.box.x1 && b.box.y0 < box.y1 && box.y0 < b.box.y1;
+      if (overlaps && std::find(out.begin(), out.end(), b.shows) == out.end()) out.push_back(b.shows);
+    }
+    return out;
+  };
+  int many = 0;
+  for (int k = 0; k < 300; ++k) {
+    const double x = (k * 53) % 700, y = (k * 29) % 390, w = 2 + (k % 7) * 4, h = 3 + (k % 5) * 3;
+    const Box box{x, y, x + w, y + h};
+    SCOPED_TRACE("box " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h));
+    const std::vector<model::Rgba> overlapped = colours_of_bars_over(box);
+    std::vector<model::Rgba> near = colours_of_bars_over({x - 1, y - 1, x + w + 1, y + h + 1});
+    near.push_back(backdrop);
+    const ChartCover::Under under = cover.under(box);
+    for (const model::Rgba c : overlapped)
+      EXPECT_NE(std::find(under.colors.begin(), under.colors.end(), c), under.colors.end()) << "missed " << c;
+    for (const model::Rgba c : under.colors)
+      EXPECT_NE(std::find(near.begin(), near.end(), c), near.end()) << "read " << c << ", of no bar near the box";
+    EXPECT_TRUE(under.marks || overlapped.empty());
+    many += overlapped.size() > 8;
+  }
+  EXPECT_GT(many, 50);  // many boxes over more colours than a node keeps
 }
 
 // A deck's chart of `points` labelled points of one series, its labels stating a colour or not.
