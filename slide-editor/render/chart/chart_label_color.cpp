@@ -20,8 +20,8 @@ constexpr double kMaxCells = 1 << 19;
 // The underlay is coarser: a slide's background and shapes change over points, not half points.
 constexpr double kUnderlayStep = 2.0;
 constexpr double kMaxUnderlayCells = 1 << 14;
-// How many buckets a side index the rectangles by where they lie.
-constexpr int kRectBuckets = 32;
+// The most rectangles a leaf of the rectangles' tree holds.
+constexpr std::uint32_t kRectsPerLeaf = 8;
 
 bool strictly_overlaps(const Box& a, const Box& b) {
   return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
@@ -35,6 +35,24 @@ int cell_index(double v, int n) {
 }
 
 thread_local const ChartUnderlayScope::Grid* g_underlay = nullptr;
+
+// The contrast ratio of two colours, as chart_contrast_ratio gives it, with each channel's
+// linear value taken from a table: a label is judged over many colours, and each asks it often.
+double contrast(model::Rgba a, model::Rgba b) {
+  static const std::array<double, 256> linear = [] {
+    std::array<double, 256> t{};
+    for (std::uint32_t v = 0; v < 256; ++v) {
+      const double s = v / 255.0;
+      t[v] = s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    }
+    return t;
+  }();
+  const auto luminance = [](model::Rgba c) {
+    return 0.2126 * linear[c & 0xFFu] + 0.7152 * linear[(c >> 8) & 0xFFu] + 0.0722 * linear[(c >> 16) & 0xFFu];
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
 
 }  // namespace
 
@@ -101,21 +119,129 @@ model::Rgba ChartCover::backdrop_at(Point p) const {
                    static_cast<std::size_t>(cell_index((p.x - frame_.x0) / g.step, g.nx))];
 }
 
-ChartCover::Buckets ChartCover::buckets(const Box& b) const {
-  const double bw = (frame_.x1 - frame_.x0) / kRectBuckets, bh = (frame_.y1 - frame_.y0) / kRectBuckets;
-  const auto at = [](double v, double size) { return size > 0 ? cell_index(v / size, kRectBuckets) : 0; };
-  return {at(b.x0 - frame_.x0, bw), at(b.x1 - frame_.x0, bw), at(b.y0 - frame_.y0, bh), at(b.y1 - frame_.y0, bh)};
+void ChartCover::add(Mark m) {
+  if (m.kind == Mark::Kind::rect) rects_.push_back(static_cast<std::uint32_t>(marks_.size()));
+  marks_.push_back(std::move(m));
 }
 
-void ChartCover::add(Mark m) {
-  if (m.kind == Mark::Kind::rect) {
-    if (rects_.empty()) rects_.resize(kRectBuckets * kRectBuckets);
-    const Buckets k = buckets(m.bounds);
-    for (int j = k.y0; j <= k.y1; ++j)
-      for (int i = k.x0; i <= k.x1; ++i)
-        rects_[static_cast<std::size_t>(j * kRectBuckets + i)].push_back(static_cast<std::uint32_t>(marks_.size()));
+void ChartCover::index_rects() const {
+  if (rects_indexed_ == rects_.size()) return;
+  // Rectangles come in a group's run (a chart's bars, before their labels): the tree is built
+  // again over all of them when a label asks after more came.
+  rects_indexed_ = rects_.size();
+  rect_order_ = rects_;
+  rect_colors_.clear();
+  rect_nodes_.clear();
+  rect_nodes_.reserve(2 * (rects_.size() / (kRectsPerLeaf / 2) + 1));
+  index_rect_range(0, static_cast<std::uint32_t>(rect_order_.size()));
+  // Each as it shows over the backdrop at its middle, by the tree's order.
+  rect_colors_.reserve(rect_order_.size());
+  for (const std::uint32_t index : rect_order_) {
+    const Mark& m = marks_[index];
+    rect_colors_.push_back(
+        chart_blend_over(m.color, backdrop_at({(m.bounds.x0 + m.bounds.x1) / 2, (m.bounds.y0 + m.bounds.y1) / 2})));
   }
-  marks_.push_back(std::move(m));
+  const auto take = [](RectNode& node, model::Rgba c) {
+    const auto end = node.colors.begin() + node.color_count;
+    if (node.color_count == kManyColors || std::find(node.colors.begin(), end, c) != end) return;
+    if (node.color_count == node.colors.size()) node.color_count = kManyColors;
+    else node.colors[node.color_count++] = c;
+  };
+  // A node's children stand after it: its colours are its leaves', or its children's.
+  for (std::size_t n = rect_nodes_.size(); n-- > 0;) {
+    RectNode& node = rect_nodes_[n];
+    if (node.first == 0) {
+      for (std::uint32_t k = node.begin; k < node.end; ++k) take(node, rect_colors_[k]);
+      continue;
+    }
+    for (const std::uint32_t child : {node.first, node.second}) {
+      const RectNode& c = rect_nodes_[child];
+      if (c.color_count == kManyColors) node.color_count = kManyColors;
+      for (std::uint8_t k = 0; c.color_count != kManyColors && k < c.color_count; ++k) take(node, c.colors[k]);
+    }
+  }
+}
+
+std::uint32_t ChartCover::index_rect_range(std::uint32_t begin, std::uint32_t end) const {
+  const auto at = static_cast<std::uint32_t>(rect_nodes_.size());
+  RectNode node;
+  node.begin = begin, node.end = end;
+  node.reach = node.every = marks_[rect_order_[begin]].bounds;
+  for (std::uint32_t k = begin; k < end; ++k) {
+    const Mark& m = marks_[rect_order_[k]];
+    const Box& b = m.bounds;
+    node.reach = {std::min(node.reach.x0, b.x0), std::min(node.reach.y0, b.y0), std::max(node.reach.x1, b.x1),
+                  std::max(node.reach.y1, b.y1)};
+    node.every = {std::max(node.every.x0, b.x0), std::max(node.every.y0, b.y0), std::min(node.every.x1, b.x1),
+                  std::min(node.every.y1, b.y1)};
+    node.opaque = node.opaque && model::rgba_alpha(m.color) == 255;
+  }
+  rect_nodes_.push_back(node);
+  if (end - begin <= kRectsPerLeaf) return at;
+  // Halved across the way their middles spread further for their size, so that the halves
+  // overlap the least (a row of columns across, a stack of bars down).
+  double lo_x = 1e300, hi_x = -1e300, lo_y = 1e300, hi_y = -1e300, wide = 0, tall = 0;
+  for (std::uint32_t k = begin; k < end; ++k) {
+    const Box& b = marks_[rect_order_[k]].bounds;
+    lo_x = std::min(lo_x, b.x0 + b.x1), hi_x = std::max(hi_x, b.x0 + b.x1);
+    lo_y = std::min(lo_y, b.y0 + b.y1), hi_y = std::max(hi_y, b.y0 + b.y1);
+    wide += b.x1 - b.x0, tall += b.y1 - b.y0;
+  }
+  const double count = end - begin;
+  const bool across = (hi_x - lo_x) * (tall / count + 1e-9) >= (hi_y - lo_y) * (wide / count + 1e-9);
+  const auto middle = [&](std::uint32_t index) {
+    const Box& b = marks_[index].bounds;
+    return across ? b.x0 + b.x1 : b.y0 + b.y1;
+  };
+  const std::uint32_t half = begin + (end - begin) / 2;
+  std::nth_element(rect_order_.begin() + begin, rect_order_.begin() + half, rect_order_.begin() + end,
+                   [&](std::uint32_t p, std::uint32_t q) { return middle(p) < middle(q); });
+  const std::uint32_t first = index_rect_range(begin, half);
+  const std::uint32_t second = index_rect_range(half, end);
+  rect_nodes_[at].first = first, rect_nodes_[at].second = second;
+  return at;
+}
+
+bool ChartCover::note_rects(const Box& box, std::size_t tops, std::vector<model::Rgba>& colors) const {
+  index_rects();
+  if (rect_nodes_.empty()) return false;
+  bool any = false;
+  const auto noted = [&colors](model::Rgba c) { return std::find(colors.begin(), colors.end(), c) != colors.end(); };
+  const auto note = [&](model::Rgba c) {
+    if (!noted(c)) colors.push_back(c);
+  };
+  std::vector<std::uint32_t>& stack = rect_stack_;
+  stack.assign(1, 0);
+  while (!stack.empty()) {
+    const RectNode& node = rect_nodes_[stack.back()];
+    stack.pop_back();
+    if (!strictly_overlaps(node.reach, box)) continue;
+    const bool few = node.color_count != kManyColors;
+    const std::span<const model::Rgba> node_colors(node.colors.data(), few ? node.color_count : 0);
+    // Nothing to add: every colour it may show is noted, and some rectangle was found.
+    if (any && few && std::all_of(node_colors.begin(), node_colors.end(), noted)) continue;
+    // The box overlaps every rectangle of the node, and more of them than the cells showed on
+    // top: each of its colours shows (an opaque one the same as where a cell showed it).
+    const Box& e = node.every;
+    if (few && node.opaque && e.x0 < box.x1 && box.x0 < e.x1 && e.y0 < box.y1 && box.y0 < e.y1 &&
+        node.end - node.begin > tops) {
+      for (const model::Rgba c : node_colors) note(c);
+      any = true;
+      continue;
+    }
+    if (node.first != 0) {
+      stack.push_back(node.second);
+      stack.push_back(node.first);
+      continue;
+    }
+    for (std::uint32_t k = node.begin; k < node.end; ++k) {
+      const std::uint32_t index = rect_order_[k];
+      if (!strictly_overlaps(marks_[index].bounds, box) || shown_[index] == stamp_) continue;
+      note(rect_colors_[k]);
+      any = true;
+    }
+  }
+  return any;
 }
 
 void ChartCover::add_rect(Box box, model::Rgba color) {
@@ -234,34 +360,46 @@ std::pair<int, int> ChartCover::centres(double a, double b, double origin, int n
   return {static_cast<int>(std::max(lo, 0.0)), static_cast<int>(std::min(hi, n - 1.0))};
 }
 
-void ChartCover::paint_cell(std::size_t cell, std::uint32_t mark) const {
-  // A mark mostly lies over runs of one colour: the last blend is kept.
-  const model::Rgba over = marks_[mark].color, under = color_[cell];
-  if (over != blend_over_ || under != blend_under_) {
-    blend_over_ = over, blend_under_ = under;
-    blend_ = model::rgba_alpha(over) == 255 ? over : chart_blend_over(over, under);
+void ChartCover::paint_span(int row, int i0, int i1, std::uint32_t mark) const {
+  if (i0 > i1) return;
+  const std::size_t from = static_cast<std::size_t>(row) * static_cast<std::size_t>(nx_) + static_cast<std::size_t>(i0);
+  const std::size_t to = from + static_cast<std::size_t>(i1 - i0) + 1;
+  const model::Rgba over = marks_[mark].color;
+  std::fill(top_.begin() + static_cast<std::ptrdiff_t>(from), top_.begin() + static_cast<std::ptrdiff_t>(to), mark);
+  if (model::rgba_alpha(over) == 255) {
+    std::fill(color_.begin() + static_cast<std::ptrdiff_t>(from), color_.begin() + static_cast<std::ptrdiff_t>(to), over);
+    return;
   }
-  color_[cell] = blend_;
-  top_[cell] = mark;
+  // A mark mostly lies over runs of one colour: the last blend is kept.
+  for (std::size_t k = from; k < to; ++k) {
+    const model::Rgba under = color_[k];
+    if (over != blend_over_ || under != blend_under_) {
+      blend_over_ = over, blend_under_ = under;
+      blend_ = chart_blend_over(over, under);
+    }
+    color_[k] = blend_;
+  }
 }
 
 void ChartCover::paint_rect(const Mark& m, std::uint32_t index) const {
   const auto [i0, i1] = centres(m.bounds.x0, m.bounds.x1, frame_.x0, nx_);
   const auto [j0, j1] = centres(m.bounds.y0, m.bounds.y1, frame_.y0, ny_);
   for (int j = j0; j <= j1; ++j)
-    for (int i = i0; i <= i1; ++i) paint_cell(static_cast<std::size_t>(j) * nx_ + i, index);
+    paint_span(j, i0, i1, index);
 }
 
 void ChartCover::paint_polygon(const Mark& m, std::uint32_t index) const {
   // Each row's centre line crosses the edges at points; between two crossings the winding of
   // the edges to their left decides (non-zero). An edge takes the rows whose centres lie in
-  // [its lower end, its upper end), so that a vertex on a row line counts once.
-  struct Crossing {
-    int row;
-    double x;
-    int dir;
+  // [its lower end, its upper end), so that a vertex on a row line counts once. The rows are
+  // swept downwards with the edges that reach the row at hand, so that what is held follows
+  // the polygon's edges, not the rows each of them crosses (a jagged line of many points
+  // crosses most rows many times over).
+  struct Edge {
+    int first, last;  // the rows it takes
+    Point u, v;
   };
-  std::vector<Crossing> crossings;
+  std::vector<Edge> edges;
   for (const std::vector<Point>& ring : m.rings) {
     for (std::size_t k = 0; k < ring.size(); ++k) {
       const Point u = ring[k], v = ring[(k + 1) % ring.size()];
@@ -269,37 +407,54 @@ void ChartCover::paint_polygon(const Mark& m, std::uint32_t index) const {
       const double lo = std::min(u.y, v.y), hi = std::max(u.y, v.y);
       const double first = std::max(std::ceil((lo - frame_.y0) / step_ - 0.5), 0.0);
       const double last = std::min(std::ceil((hi - frame_.y0) / step_ - 0.5) - 1, ny_ - 1.0);
-      for (double r = first; r <= last; ++r) {
-        const double y = frame_.y0 + (r + 0.5) * step_;
-        crossings.push_back({static_cast<int>(r), u.x + (y - u.y) * (v.x - u.x) / (v.y - u.y), v.y > u.y ? 1 : -1});
-      }
+      if (first <= last) edges.push_back({static_cast<int>(first), static_cast<int>(last), u, v});
     }
   }
-  // By row (counted into place), then along each row.
+  if (edges.empty()) return;
+  // The edges by their first row (counted into place).
+  std::vector<std::uint32_t> order(edges.size());
   {
     std::vector<std::uint32_t> start(static_cast<std::size_t>(ny_) + 1, 0);
-    for (const Crossing& c : crossings) ++start[static_cast<std::size_t>(c.row) + 1];
+    for (const Edge& e : edges) ++start[static_cast<std::size_t>(e.first) + 1];
     for (std::size_t r = 1; r < start.size(); ++r) start[r] += start[r - 1];
-    std::vector<Crossing> by_row(crossings.size());
-    for (const Crossing& c : crossings) by_row[start[static_cast<std::size_t>(c.row)]++] = c;
-    crossings = std::move(by_row);
-    for (std::size_t k = 0; k < crossings.size();) {
-      std::size_t e = k;
-      while (e < crossings.size() && crossings[e].row == crossings[k].row) ++e;
-      std::sort(crossings.begin() + static_cast<std::ptrdiff_t>(k), crossings.begin() + static_cast<std::ptrdiff_t>(e),
-                [](const Crossing& p, const Crossing& q) { return p.x < q.x; });
-      k = e;
-    }
+    for (std::uint32_t k = 0; k < edges.size(); ++k) order[start[static_cast<std::size_t>(edges[k].first)]++] = k;
   }
-  for (std::size_t k = 0; k < crossings.size();) {
-    const int row = crossings[k].row;
-    int winding = 0;
-    for (; k < crossings.size() && crossings[k].row == row; ++k) {
-      winding += crossings[k].dir;
-      if (winding == 0 || k + 1 >= crossings.size() || crossings[k + 1].row != row) continue;
-      const auto [i0, i1] = centres(crossings[k].x, crossings[k + 1].x, frame_.x0, nx_);
-      for (int i = i0; i <= i1; ++i) paint_cell(static_cast<std::size_t>(row) * nx_ + i, index);
+  // The edges that reach the row at hand, by where they cross it: the order of the row above
+  // mostly holds, so that each row is put in order by moving the few that swapped places.
+  struct Crossing {
+    double x;
+    int dir;
+    std::uint32_t edge;
+  };
+  std::vector<Crossing> active;
+  std::size_t next = 0;
+  for (int row = edges[order[0]].first; row < ny_ && (next < order.size() || !active.empty()); ++row) {
+    if (active.empty() && edges[order[next]].first > row) row = edges[order[next]].first;
+    for (; next < order.size() && edges[order[next]].first == row; ++next)
+      active.push_back({0, edges[order[next]].v.y > edges[order[next]].u.y ? 1 : -1, order[next]});
+    const double y = frame_.y0 + (row + 0.5) * step_;
+    for (Crossing& c : active) {
+      const Point u = edges[c.edge].u, v = edges[c.edge].v;
+      c.x = u.x + (y - u.y) * (v.x - u.x) / (v.y - u.y);
     }
+    std::size_t moves = 0;
+    const std::size_t budget = 8 * active.size() + 64;
+    for (std::size_t k = 1; k < active.size() && moves <= budget; ++k) {
+      const Crossing c = active[k];
+      std::size_t at = k;
+      for (; at > 0 && c.x < active[at - 1].x; --at, ++moves) active[at] = active[at - 1];
+      active[at] = c;
+    }
+    if (moves > budget)  // much reordered (edges that cross each other): sorted afresh
+      std::stable_sort(active.begin(), active.end(), [](const Crossing& p, const Crossing& q) { return p.x < q.x; });
+    int winding = 0;
+    for (std::size_t k = 0; k + 1 < active.size(); ++k) {
+      winding += active[k].dir;
+      if (winding == 0) continue;
+      const auto [i0, i1] = centres(active[k].x, active[k + 1].x, frame_.x0, nx_);
+      paint_span(row, i0, i1, index);
+    }
+    std::erase_if(active, [&](const Crossing& c) { return edges[c.edge].last <= row; });
   }
 }
 
@@ -343,10 +498,16 @@ void ChartCover::paint_sector(const Mark& m, std::uint32_t index) const {
       if (a > b) continue;
       const auto [i0, i1] = centres(std::max(m.bounds.x0, m.centre.x + a), std::min(m.bounds.x1, m.centre.x + b),
                                     frame_.x0, nx_);
-      for (int i = i0; i <= i1; ++i) {
-        const Point d{frame_.x0 + (i + 0.5) * step_ - m.centre.x, dy};
-        if (!wedge && !in_sweep(d)) continue;
-        paint_cell(static_cast<std::size_t>(j) * nx_ + i, index);
+      if (wedge) {
+        paint_span(j, i0, i1, index);
+        continue;
+      }
+      // Runs of the cells within the sweep.
+      int run = -1;
+      for (int i = i0; i <= i1 + 1; ++i) {
+        const bool in = i <= i1 && in_sweep({frame_.x0 + (i + 0.5) * step_ - m.centre.x, dy});
+        if (in && run < 0) run = i;
+        if (!in && run >= 0) paint_span(j, run, i - 1, index), run = -1;
       }
     }
   }
@@ -376,7 +537,7 @@ void ChartCover::paint_pending() const {
     }
   }
   for (; painted_ < marks_.size(); ++painted_) {
-    Mark& m = const_cast<Mark&>(marks_[painted_]);
+    const Mark& m = marks_[painted_];
     const auto index = static_cast<std::uint32_t>(painted_);
     switch (m.kind) {
       case Mark::Kind::rect: paint_rect(m, index); break;
@@ -413,6 +574,9 @@ ChartCover::Under ChartCover::under(Box box) const {
     return at;
   };
   const std::vector<int> columns = samples(box.x0, box.x1, frame_.x0, nx_), rows = samples(box.y0, box.y1, frame_.y0, ny_);
+  // The marks the cells show on top, each once (marked with this label's stamp).
+  if (shown_.size() < marks_.size()) shown_.resize(marks_.size(), 0);
+  if (++stamp_ == 0) std::fill(shown_.begin(), shown_.end(), 0), stamp_ = 1;
   std::vector<std::uint32_t> tops;
   bool bare = false;  // some cell shows no mark
   model::Rgba last_color = out.colors.front();
@@ -423,31 +587,24 @@ ChartCover::Under ChartCover::under(Box box) const {
       if (color_[k] != last_color) note(last_color = color_[k]);
       if (top_[k] == last_top) continue;
       last_top = top_[k];
-      if (last_top == kNoMark) bare = true;
-      else if (std::find(tops.begin(), tops.end(), last_top) == tops.end()) tops.push_back(last_top);
-    }
-  }
-  // A rectangle the box overlaps shows even where no point read lies in it: a bar of a tiny
-  // value, thinner than a cell, or one the box reaches a fraction of a cell into.
-  if (!rects_.empty()) {
-    const Buckets k = buckets(box);
-    for (int j = k.y0; j <= k.y1; ++j) {
-      for (int i = k.x0; i <= k.x1; ++i) {
-        for (const std::uint32_t index : rects_[static_cast<std::size_t>(j * kRectBuckets + i)]) {
-          const Mark& m = marks_[index];
-          if (!strictly_overlaps(m.bounds, box) || std::find(tops.begin(), tops.end(), index) != tops.end()) continue;
-          note(chart_blend_over(m.color, backdrop_at({(m.bounds.x0 + m.bounds.x1) / 2, (m.bounds.y0 + m.bounds.y1) / 2})));
-          tops.push_back(index);
-        }
+      if (last_top == kNoMark) {
+        bare = true;
+      } else if (shown_[last_top] != stamp_) {
+        shown_[last_top] = stamp_;
+        tops.push_back(last_top);
       }
     }
   }
+  // A rectangle the box overlaps shows even where no point read lies in it: a bar of a tiny
+  // value, thinner than a cell, or one the box reaches a fraction of a cell into. One such is
+  // counted with the marks shown, which is all that is asked of their number.
+  const bool rects = note_rects(box, tops.size(), out.colors);
   // Where the box reaches past a bordered mark (onto another mark or the backdrop), it covers
   // the border.
-  if (tops.size() + (bare ? 1 : 0) > 1)
+  if (tops.size() + (bare ? 1 : 0) + (rects ? 1 : 0) > 1)
     for (const std::uint32_t index : tops)
       if (marks_[index].edge) note(*marks_[index].edge);
-  out.marks = !tops.empty();
+  out.marks = !tops.empty() || rects;
   return out;
 }
 
@@ -477,7 +634,7 @@ model::Rgba chart_label_color_over(const model::ColorContext& colors, std::span<
   const model::Rgba light = model::color_resolve(colors, model::Color::scheme(model::SchemeSlot::kBg1));
   const auto lowest = [&](model::Rgba text) {
     double low = 21;
-    for (const model::Rgba c : under) low = std::min(low, chart_contrast_ratio(text, c));
+    for (const model::Rgba c : under) low = std::min(low, contrast(text, c));
     return low;
   };
   const model::Rgba best = lowest(light) > lowest(dark) ? light : dark;
@@ -494,7 +651,7 @@ model::Rgba chart_deck_label_color(const model::ColorContext& colors, const Char
   constexpr double kReadable = 3.0;
   const ChartCover::Under under = cover.under(box);
   if (!under.marks && std::all_of(under.colors.begin(), under.colors.end(), [&](model::Rgba c) {
-        return chart_contrast_ratio(text_color, c) >= kReadable;
+        return contrast(text_color, c) >= kReadable;
       }))
     return text_color;
   return chart_label_color_over(colors, under.colors);

@@ -3,6 +3,7 @@
 // label's box (its mark, the marks beside it, the plot, the chart and the slide behind an
 // unfilled chart), not only on the fill at its anchor, so that no part of a label larger than
 // its mark is drawn in the colour of what it covers.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -79,19 +80,17 @@ class ChartCover {
     Box bounds;
     model::Rgba color = 0;
     std::optional<model::Rgba> edge;
-    std::vector<std::vector<Point>> rings;  // a polygon's, until it is drawn into the grid
+    // A polygon's, until it is drawn into the grid: then let go (kept only for the lazy drawing).
+    mutable std::vector<std::vector<Point>> rings;
     Point centre;
     double ri = 0, ro = 0, a = 0, w = 0;
   };
   static constexpr std::uint32_t kNoMark = 0xFFFFFFFF;
   void add(Mark m);
-  struct Buckets {
-    int x0, x1, y0, y1;
-  };
-  Buckets buckets(const Box& b) const;
   // Draws the marks added since the last label asked into the grid.
   void paint_pending() const;
-  void paint_cell(std::size_t cell, std::uint32_t mark) const;
+  // Paints the mark over the cells i0..i1 of the row.
+  void paint_span(int row, int i0, int i1, std::uint32_t mark) const;
   void paint_rect(const Mark& m, std::uint32_t index) const;
   void paint_polygon(const Mark& m, std::uint32_t index) const;
   void paint_sector(const Mark& m, std::uint32_t index) const;
@@ -100,6 +99,25 @@ class ChartCover {
   // What lies under the marks at the point: the plot's and the chart's fills over the slide.
   model::Rgba backdrop_at(Point p) const;
 
+  // The rectangles, in a tree of boxes built when a label first asks after one was added: each
+  // node holds what all its rectangles reach, what every one of them reaches, and the few
+  // colours they show, so that a label reads only the nodes that may add a colour under it.
+  struct RectNode {
+    Box reach;  // the least box holding every rectangle
+    Box every;  // the largest left and top edges, the smallest right and bottom edges
+    std::uint32_t begin = 0, end = 0;    // its rectangles in rect_order_
+    std::uint32_t first = 0, second = 0;  // its children (none: a leaf)
+    std::array<model::Rgba, 8> colors{};  // as each shows over the backdrop at its middle
+    std::uint8_t color_count = 0;         // kManyColors: more than colors holds
+    bool opaque = true;
+  };
+  static constexpr std::uint8_t kManyColors = 0xFF;
+  void index_rects() const;
+  std::uint32_t index_rect_range(std::uint32_t begin, std::uint32_t end) const;
+  // Notes the colours of the rectangles the box overlaps that no cell read showed on top (those
+  // `shown_` marks with the query's stamp); whether there was one.
+  bool note_rects(const Box& box, std::size_t tops, std::vector<model::Rgba>& colors) const;
+
   Box frame_;
   double step_ = 0.5;
   int nx_ = 1, ny_ = 1;
@@ -107,13 +125,19 @@ class ChartCover {
   const ChartUnderlayScope::Grid* underlay_ = nullptr;
   std::optional<model::Rgba> area_, plot_;  // the chart's and the plot's fills
   std::vector<Mark> marks_;
-  // The rectangles, by the buckets of a coarse grid over the frame they reach.
-  std::vector<std::vector<std::uint32_t>> rects_;
+  std::vector<std::uint32_t> rects_;  // the rectangles' marks, as added
+  mutable std::size_t rects_indexed_ = 0;
+  mutable std::vector<std::uint32_t> rect_order_;  // the rectangles' marks, by the tree's nodes
+  mutable std::vector<model::Rgba> rect_colors_;   // by rect_order_: each over the backdrop at its middle
+  mutable std::vector<RectNode> rect_nodes_;       // the root first
+  mutable std::vector<std::uint32_t> rect_stack_;  // the nodes a label has still to read
+  mutable std::vector<std::uint32_t> shown_;       // by mark: the stamp of the last label whose cells showed it
+  mutable std::uint32_t stamp_ = 0;
   mutable std::vector<model::Rgba> backdrop_;  // the underlay's cells under the chart's fills
   mutable std::vector<model::Rgba> color_;  // each cell's colour, as painted so far
   mutable std::vector<std::uint32_t> top_;  // the topmost mark over each cell
   mutable std::size_t painted_ = 0;
-  mutable model::Rgba blend_over_ = 0, blend_under_ = 0, blend_ = 0;  // the last blend paint_cell made
+  mutable model::Rgba blend_over_ = 0, blend_under_ = 0, blend_ = 0;  // the last blend paint_span made
 };
 
 // The backdrop of a chart's marks: its plot's fill over its chart area's fill over what lies

@@ -5,22 +5,27 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "base/num.h"
 #include "chart_support.h"
 #include "slide-editor/model/theme.h"
 #include "slide-editor/pptx/read/chart/chart_reader.h"
 #include "slide-editor/render/chart/chart.h"
+#include "slide-editor/render/chart/chart_label_color.h"
 #include "slide-editor/render/chart/chart_layout.h"
 #include "slide-editor/render/chart/chart_paint.h"
 #include "slide-editor/render/state.h"
+#include "testing/zip_fixtures.h"
 
 namespace quarvelin::render {
 namespace label_colour {
@@ -666,6 +671,154 @@ TEST(DeckLabelColour, JudgingLabelsCostsAboutWhatDrawingThemCosts) {
     // Against the same chart in one process, so that a sanitizer's or a loaded machine's pace
     // falls on both.
     EXPECT_LE(judged_s, 3 * stated_s);
+  }
+}
+
+// A label over many bars thinner than the cells they are read in, of more colours than a node
+// of the bars' tree keeps, some see-through, reads the colour of every bar its box overlaps,
+// and none but those of the bars within a cell of it and what lies under them all.
+TEST(DeckLabelColour, ALabelReadsEveryBarItsBoxOverlapsAmongThousands) {
+  model::Chart chart = model::chart_new_default();
+  chart.from_deck = true;
+  const model::ColorContext colors = theme_colors();
+  ChartCover cover(colors, chart, {0, 0, 720, 405});
+  const model::Rgba backdrop = chart_under_marks_color(colors, chart);
+  std::vector<model::Rgba> palette;
+  for (int k = 0; k < 24; ++k)
+    palette.push_back(model::rgba(10 * k, 255 - 9 * k, (40 * k) % 256, k % 5 == 0 ? 128 : 255));
+  struct Bar {
+    Box box;
+    model::Rgba shows;
+  };
+  std::vector<Bar> bars;
+  for (int i = 0; i < 6000; ++i) {
+    // Columns a tenth of a point apart and half that wide, and opaque bars across them.
+    const double top = 40 + (i * 37) % 300;
+    const bool across = i % 10 == 9;
+    const Box box = across ? Box{(i % 700) * 1.0, top, (i % 700) + 25.0, top + 0.2} : Box{i * 0.1, top, i * 0.1 + 0.05, 380};
+    model::Rgba c = palette[static_cast<std::size_t>((i * 7) % 24)];
+    if (across) c |= 0xFF000000u;
+    cover.add_rect(box, c);
+    bars.push_back({box, chart_blend_over(c, backdrop)});
+  }
+  const auto colours_of_bars_over = [&](Box box) {
+    std::vector<model::Rgba> out;
+    for (const Bar& b : bars) {
+      const bool overlaps = b.box.x0 < box.x1 && box.x0 < b.box.x1 && b.box.y0 < box.y1 && box.y0 < b.box.y1;
+      if (overlaps && std::find(out.begin(), out.end(), b.shows) == out.end()) out.push_back(b.shows);
+    }
+    return out;
+  };
+  int many = 0;
+  for (int k = 0; k < 300; ++k) {
+    const double x = (k * 53) % 700, y = (k * 29) % 390, w = 2 + (k % 7) * 4, h = 3 + (k % 5) * 3;
+    const Box box{x, y, x + w, y + h};
+    SCOPED_TRACE("box " + std::to_string(x) + "," + std::to_string(y) + " " + std::to_string(w) + "x" + std::to_string(h));
+    const std::vector<model::Rgba> overlapped = colours_of_bars_over(box);
+    std::vector<model::Rgba> near = colours_of_bars_over({x - 1, y - 1, x + w + 1, y + h + 1});
+    near.push_back(backdrop);
+    const ChartCover::Under under = cover.under(box);
+    for (const model::Rgba c : overlapped)
+      EXPECT_NE(std::find(under.colors.begin(), under.colors.end(), c), under.colors.end()) << "missed " << c;
+    for (const model::Rgba c : under.colors)
+      EXPECT_NE(std::find(near.begin(), near.end(), c), near.end()) << "read " << c << ", of no bar near the box";
+    EXPECT_TRUE(under.marks || overlapped.empty());
+    many += overlapped.size() > 8;
+  }
+  EXPECT_GT(many, 50);  // many boxes over more colours than a node keeps
+}
+
+// A deck's chart of `points` labelled points of one series, its labels stating a colour or not.
+model::Chart labelled_points(model::ChartKind kind, int points, bool stated) {
+  model::Chart c = model::chart_new_default();
+  c.kind = kind;
+  c.from_deck = true;
+  c.data_labels = true;
+  model::ChartSeries s;
+  s.name = "Series";
+  for (int i = 0; i < points; ++i) {
+    c.categories.push_back("C" + std::to_string(i));
+    s.values.push_back(1 + (i * 7) % 9);
+  }
+  if (stated) s.label_color = model::Color::srgb(model::rgba(0x40, 0x40, 0x40));
+  c.series.push_back(std::move(s));
+  return c;
+}
+
+// How far drawing the chart once raises the resident memory of a process of its own (forked
+// from this one), so that what one drawing let go of is not another's; none where that cannot
+// be told.
+std::optional<std::uint64_t> peak_drawing_bytes(const model::Chart& chart) {
+  int fd[2];
+  if (pipe(fd) != 0) return std::nullopt;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fd[0]);
+    std::uint64_t bytes = 0;
+    {
+      RenderCanvas canvas(720, 405);
+      const pelnor::testing::PeakMemoryGrowth memory;
+      render_chart_frame(canvas, theme_colors(), chart, Affine{}, 720, 405);
+      bytes = memory.bytes();
+    }
+    const bool sent = ::write(fd[1], &bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+    _exit(sent ? 0 : 1);
+  }
+  close(fd[1]);
+  std::uint64_t bytes = 0;
+  const bool read_all = pid > 0 && ::read(fd[0], &bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+  close(fd[0]);
+  int status = 0;
+  if (pid > 0) waitpid(pid, &status, 0);
+  if (!read_all || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return bytes;
+}
+
+// At 25,000 labelled bars or line points, judging the labels' colour costs at most half again
+// what drawing them in a stated colour costs, in processor time and in peak memory (besides the
+// cells the marks are drawn into, of a bounded number): a label reads the bars that may add a
+// colour under its box, not all the bars near it, and a line of many points is drawn into the
+// cells a row at a time, not held as every row each of its segments crosses.
+TEST(DeckLabelColour, AtScaleJudgingCostsAtMostHalfAgainTheTimeAndMemoryOfStatedLabels) {
+  constexpr double kCells = 4.0 * 1024 * 1024;  // the cells' bound: 2^19 of 8 bytes
+  const struct {
+    const char* name;
+    model::ChartKind kind;
+  } cases[] = {{"25,000 labelled bars", model::chart_kind::kClusteredBar},
+               {"25,000 labelled line points", model::chart_kind::kLineMarkers}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const model::Chart judged = labelled_points(c.kind, 25000, false), stated = labelled_points(c.kind, 25000, true);
+    const auto judged_bytes = peak_drawing_bytes(judged), stated_bytes = peak_drawing_bytes(stated);
+    ASSERT_TRUE(judged_bytes && stated_bytes) << "the drawing's peak memory could not be read";
+    std::printf("%s: judged %.1f MB, stated %.1f MB at peak\n", c.name, *judged_bytes / 1048576.0,
+                *stated_bytes / 1048576.0);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // (The sanitizers' allocators hold freed memory back and keep their own beside each block.)
+    EXPECT_LE(static_cast<double>(*judged_bytes), 1.5 * static_cast<double>(*stated_bytes) + kCells);
+#endif
+    // The best of three drawings of each, taken in turn in this process, so that a loaded
+    // machine's pace falls on both.
+    const model::ColorContext colors = theme_colors();
+    const auto draw_seconds = [&](const model::Chart& chart) {
+      RenderCanvas canvas(720, 405);
+      const double start = thread_seconds();
+      render_chart_frame(canvas, colors, chart, Affine{}, 720, 405);
+      return thread_seconds() - start;
+    };
+    double judged_s = 1e9, stated_s = 1e9;
+    for (int k = 0; k < 3; ++k) {
+      stated_s = std::min(stated_s, draw_seconds(stated));
+      judged_s = std::min(judged_s, draw_seconds(judged));
+    }
+    std::printf("%s: judged %.3f s, stated %.3f s\n", c.name, judged_s, stated_s);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers slow this project's code and not the system's text and picture libraries.
+    constexpr double kMargin = 2.5;
+#else
+    constexpr double kMargin = 1.5;
+#endif
+    EXPECT_LE(judged_s, kMargin * stated_s);
   }
 }
 
