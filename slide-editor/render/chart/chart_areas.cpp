@@ -43,11 +43,15 @@ void AreaPass::draw(const ChartScene& sc, std::size_t index, const model::ChartS
   if (chart_point_labels_shown(sc.chart, ser)) labels_.push_back({index, p, chart_scale_alpha(color, 0.85)});
 }
 
-void AreaPass::finish(const ChartScene& sc) const {
+void AreaPass::draw_markers(const ChartScene& sc) {
   for (const AreaMarker& m : markers_) {
     chart_fill_path(sc.canvas, sc.T, m.path, m.color);
     sc.cover->add_path(m.path, m.color);
   }
+  markers_.clear();
+}
+
+void AreaPass::draw_labels(const ChartScene& sc) const {
   for (const Labels& l : labels_) draw_labels(sc, l);
 }
 

@@ -3,6 +3,7 @@
 // labels once every bar is drawn.
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
 
 #include "base/num.h"
@@ -23,10 +24,11 @@ namespace {
 
 constexpr Rgba kConnector = chart_rgba(0xA6, 0xA6, 0xA6);
 
-// The bars of every bar series, category by category, then their data labels.
-class BarPass {
+}  // namespace
+
+class BarGroup::Pass {
  public:
-  BarPass(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks)
+  Pass(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks)
       : sc(sc), f(f), marks(marks), chart(sc.chart), selected(chart_collect_series_by_kind(chart)),
         stats(chart_collect_series_stats(selected)) {
     const auto bar_kind = static_cast<model::ChartKind>(f.bar_kind);
@@ -39,10 +41,16 @@ class BarPass {
     if (waterfall) steps = model::chart_waterfall_steps(chart);
   }
 
-  void run() {
+  void draw() {
     for (std::size_t c = 0; c < f.n; ++c) draw_category(c);
-    draw_labels();
   }
+
+  // Labels after every bar, so that no later bar covers one, where their chart part places
+  // them: past the bar's end, inside its end, at its centre or inside its base; unsaid, at the
+  // centre of a stacked segment and past the end of any other bar. A label inside its bar is in
+  // the colour the deck states, else one that reads on the bar; on a chart not read from a deck,
+  // white on a dark bar where the label fits inside it.
+  void draw_labels() const;
 
  private:
   struct BarLabel {
@@ -164,70 +172,6 @@ class BarPass {
                           f.horizontal, end, cut);
   }
 
-  // Labels after every bar, so that no later bar covers one, where their chart part places
-  // them: past the bar's end, inside its end, at its centre or inside its base; unsaid, at the
-  // centre of a stacked segment and past the end of any other bar. A label inside its bar is in
-  // the colour the deck states, else one that reads on the bar; on a chart not read from a deck,
-  // white on a dark bar where the label fits inside it.
-  void draw_labels() const {
-    using P = model::DataLabelPosition;
-    const double s = chart_data_label_unit(chart, sc.s);
-    for (const auto& l : labels) {
-      const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
-      const Box& b = l.bar;
-      const model::ChartSeries* ser = l.series < chart.series.size() ? &chart.series[l.series] : nullptr;
-      const bool bold = ser != nullptr && chart_point_label_bold(chart, *ser, l.point);
-      const double size = ser != nullptr ? chart_point_label_size(*ser, l.point, 0.9 * s) : 0.9 * s;
-      // Where the label's own layout moves it from its place.
-      const auto at = [&](Box room) { return ser ? chart_point_label_moved(*ser, l.point, room, sc.w, sc.h) : room; };
-      const std::optional<Rgba> stated = ser ? chart_label_stated_color(sc.colors, chart, *ser, l.point) : std::nullopt;
-      P place = stacked && !waterfall ? P::centre : P::outside_end;
-      if (const auto said = ser ? chart_point_label_position(chart, *ser, l.point) : std::nullopt) {
-        if (*said == P::outside_end || *said == P::inside_end || *said == P::centre || *said == P::inside_base)
-          place = *said;
-      }
-      Rgba color = stated.value_or(sc.text);
-      if (!stated && !chart.from_deck && place != P::outside_end) {
-        const ChartTextSize m = chart_text_size(sc.colors, l.text, size, bold);
-        if (m.width <= b.x1 - b.x0 && m.height <= b.y1 - b.y0) color = chart_text_color_on(l.fill, sc.text);
-      }
-      // Drawn kept inside the chart frame where it would run past it; a deck's label that
-      // states no colour in one that reads over all it covers there.
-      const auto put = [&](Box room, ChartAlign align, ChartAnchor anchor) {
-        chart_draw_data_label(sc.canvas, sc.colors, sc.T, l.text, room, size, bold, align, anchor,
-                              {color, !stated && chart.from_deck ? sc.cover : nullptr}, sc.w, sc.h,
-                              ser ? chart_point_label_angle(chart, *ser, l.point) : 0.0);
-      };
-      // The bar's end and base along its value axis.
-      const bool end_low = l.end_below_or_left;
-      if (place == P::centre) {
-        put(at(b), ChartAlign::centre, ChartAnchor::middle);
-      } else if (f.horizontal) {
-        // End at the right (or the left, for a bar that runs left).
-        const bool at_end = place != P::inside_base;
-        const bool right_side = at_end != end_low;  // the side of the bar the label keeps to
-        if (place == P::outside_end) {
-          const Box room = end_low ? Box{b.x0 - 40, b.y0, b.x0 - 2, b.y1} : Box{b.x1 + 2, b.y0, b.x1 + 40, b.y1};
-          put(at(room), end_low ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle);
-        } else {
-          const double pad = 0.2 * s;
-          put(at({b.x0 + pad, b.y0, b.x1 - pad, b.y1}), right_side ? ChartAlign::right : ChartAlign::left,
-              ChartAnchor::middle);
-        }
-      } else if (place == P::outside_end) {
-        const Box room = end_low ? Box{b.x0 - 10, b.y1, b.x1 + 10, b.y1 + 1.4 * s}
-                                 : Box{b.x0 - 10, b.y0 - 1.4 * s, b.x1 + 10, b.y0};
-        put(at(room), ChartAlign::centre, end_low ? ChartAnchor::top : ChartAnchor::bottom);
-      } else {
-        // Inside the end or the base: the top of an upright bar's end, the bottom of its base.
-        const bool top = (place == P::inside_end) != end_low;
-        const Box room = top ? Box{b.x0 - 10, b.y0 + 0.15 * s, b.x1 + 10, b.y0 + 1.55 * s}
-                             : Box{b.x0 - 10, b.y1 - 1.55 * s, b.x1 + 10, b.y1 - 0.15 * s};
-        put(at(room), ChartAlign::centre, top ? ChartAnchor::top : ChartAnchor::bottom);
-      }
-    }
-  }
-
   const ChartScene& sc;
   const AxisFrame& f;
   std::vector<ErrorBarMark>& marks;
@@ -240,11 +184,76 @@ class BarPass {
   std::vector<BarLabel> labels;
 };
 
-}  // namespace
+void BarGroup::Pass::draw_labels() const {
+  using P = model::DataLabelPosition;
+  const double s = chart_data_label_unit(chart, sc.s);
+  for (const auto& l : labels) {
+    const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, l.series, l.point);
+    const Box& b = l.bar;
+    const model::ChartSeries* ser = l.series < chart.series.size() ? &chart.series[l.series] : nullptr;
+    const bool bold = ser != nullptr && chart_point_label_bold(chart, *ser, l.point);
+    const double size = ser != nullptr ? chart_point_label_size(*ser, l.point, 0.9 * s) : 0.9 * s;
+    // Where the label's own layout moves it from its place.
+    const auto at = [&](Box room) { return ser ? chart_point_label_moved(*ser, l.point, room, sc.w, sc.h) : room; };
+    const std::optional<Rgba> stated = ser ? chart_label_stated_color(sc.colors, chart, *ser, l.point) : std::nullopt;
+    P place = stacked && !waterfall ? P::centre : P::outside_end;
+    if (const auto said = ser ? chart_point_label_position(chart, *ser, l.point) : std::nullopt) {
+      if (*said == P::outside_end || *said == P::inside_end || *said == P::centre || *said == P::inside_base)
+        place = *said;
+    }
+    Rgba color = stated.value_or(sc.text);
+    if (!stated && !chart.from_deck && place != P::outside_end) {
+      const ChartTextSize m = chart_text_size(sc.colors, l.text, size, bold);
+      if (m.width <= b.x1 - b.x0 && m.height <= b.y1 - b.y0) color = chart_text_color_on(l.fill, sc.text);
+    }
+    // Drawn kept inside the chart frame where it would run past it; a deck's label that
+    // states no colour in one that reads over all it covers there.
+    const auto put = [&](Box room, ChartAlign align, ChartAnchor anchor) {
+      chart_draw_data_label(sc.canvas, sc.colors, sc.T, l.text, room, size, bold, align, anchor,
+                            {color, !stated && chart.from_deck ? sc.cover : nullptr}, sc.w, sc.h,
+                            ser ? chart_point_label_angle(chart, *ser, l.point) : 0.0);
+    };
+    // The bar's end and base along its value axis.
+    const bool end_low = l.end_below_or_left;
+    if (place == P::centre) {
+      put(at(b), ChartAlign::centre, ChartAnchor::middle);
+    } else if (f.horizontal) {
+      // End at the right (or the left, for a bar that runs left).
+      const bool at_end = place != P::inside_base;
+      const bool right_side = at_end != end_low;  // the side of the bar the label keeps to
+      if (place == P::outside_end) {
+        const Box room = end_low ? Box{b.x0 - 40, b.y0, b.x0 - 2, b.y1} : Box{b.x1 + 2, b.y0, b.x1 + 40, b.y1};
+        put(at(room), end_low ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle);
+      } else {
+        const double pad = 0.2 * s;
+        put(at({b.x0 + pad, b.y0, b.x1 - pad, b.y1}), right_side ? ChartAlign::right : ChartAlign::left,
+            ChartAnchor::middle);
+      }
+    } else if (place == P::outside_end) {
+      const Box room = end_low ? Box{b.x0 - 10, b.y1, b.x1 + 10, b.y1 + 1.4 * s}
+                               : Box{b.x0 - 10, b.y0 - 1.4 * s, b.x1 + 10, b.y0};
+      put(at(room), ChartAlign::centre, end_low ? ChartAnchor::top : ChartAnchor::bottom);
+    } else {
+      // Inside the end or the base: the top of an upright bar's end, the bottom of its base.
+      const bool top = (place == P::inside_end) != end_low;
+      const Box room = top ? Box{b.x0 - 10, b.y0 + 0.15 * s, b.x1 + 10, b.y0 + 1.55 * s}
+                           : Box{b.x0 - 10, b.y1 - 1.55 * s, b.x1 + 10, b.y1 - 0.15 * s};
+      put(at(room), ChartAlign::centre, top ? ChartAnchor::top : ChartAnchor::bottom);
+    }
+  }
+}
 
-void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks) {
-  if (f.bar_kind < 0) return;
-  BarPass(sc, f, marks).run();
+BarGroup::BarGroup(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks)
+    : pass_(f.bar_kind >= 0 ? std::make_unique<Pass>(sc, f, marks) : nullptr) {}
+
+BarGroup::~BarGroup() = default;
+
+void BarGroup::draw() {
+  if (pass_) pass_->draw();
+}
+
+void BarGroup::draw_labels() const {
+  if (pass_) pass_->draw_labels();
 }
 
 }  // namespace quarvelin::render::chart_draw

@@ -196,65 +196,71 @@ Rgba point_fill_or(const ChartScene& sc, const model::ChartSeries& ser, std::siz
   return fallback;
 }
 
-void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks) {
+LinePass::LinePass(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks)
+    : sc(sc), f(f), marks(marks), sums(f.n, 0.0), layered(f.n, false) {}
+
+void LinePass::draw(std::size_t index) {
   const auto& chart = sc.chart;
   const bool combo = chart.kind == ck::kCombo;
-  std::vector<double> sums(f.n, 0.0);
-  std::vector<bool> layered(f.n, false);
-  AreaPass areas;
-  for (std::size_t index = 0; index < chart.series.size(); ++index) {
-    const auto& ser = chart.series[index];
-    const model::ChartKind k = combo ? ser.kind : chart.kind;
-    if (combo && (k == ck::kCombo || k == ck::kNone)) continue;
-    if (model::chart_kind_draws_bars(k) || k == ck::kStock) continue;
-    const bool on_secondary = combo && ser.secondary && f.secondary;
-    const bool area = model::chart_kind_is_area(k);
-    const Rgba color = area ? chart_fill_color(sc.colors, chart, ser, index) : chart_line_color(sc.colors, chart, ser, index);
-    const bool scatter = model::chart_kind_is_scatter_like(k);
-    const bool has_x = std::any_of(ser.x_values.begin(), ser.x_values.end(), [](const auto& x) { return x.has_value(); });
-    // A scatter series with x values in a chart without an x scale has nowhere to go.
-    if (scatter && has_x && !f.xscale) continue;
-    const SeriesPoints p = series_points(sc, f, ser, k, on_secondary, has_x, sums, layered, marks);
-    if (p.pts.empty()) continue;
-    chart_note_if_hidden(sc.colors, chart, index, color);
-    const Path path = series_path(p.pts, ser.smooth && !area);
-    const std::size_t m = p.pts.size();
-    // Markers: on lines with markers and scatter series, on any line or area series that names
-    // its symbol, and on a lone point, which no line or area would show.
-    const bool lone = m == 1 && !scatter;
-    const bool named_symbol = ser.marker_symbol && *ser.marker_symbol != "none";
-    const bool markers = k == ck::kLineMarkers || k == ck::kScatter || named_symbol || lone;
-    const std::string_view symbol = named_symbol ? std::string_view(*ser.marker_symbol)
-                                    : ser.marker_symbol && !lone ? std::string_view(*ser.marker_symbol)
-                                                                 : std::string_view("circle");
-    // Only points that are in the picture are reported: as a marker or on a line or area drawn
-    // through them.
-    std::vector<double> radii(m, 3.5);
-    bool points_drawn = markers && symbol != "none";
-    if (area) {
-      areas.draw(sc, index, ser, k, p, path, color, markers, symbol, points_drawn, on_secondary);
-      continue;
-    }
-    // A deck's scatter series is joined by a line where it states one, or where its chart's
-    // style has lines and it states none.
-    const bool no_line = ser.line && ser.line->fill && std::holds_alternative<model::NoFill>(*ser.line->fill);
-    const bool line_stated = ser.line && ser.line->fill && !no_line;
-    const bool joined =
-        !scatter || (k == ck::kScatter && chart.from_deck && !no_line && (line_stated || chart.scatter_lines));
-    if (joined && stroke_series_line(sc, ser, path, color)) {
-      points_drawn = points_drawn || m > 1;
-      cover_series_line(sc, ser, p.pts, color);
-    }
-    if (k == ck::kBubble) {
-      draw_bubbles(sc, f, ser, index, p, radii);
-      points_drawn = true;
-    } else if (markers) {
-      draw_series_markers(sc, symbol, p, [&](std::size_t i) { return point_fill_or(sc, ser, i, color); }, nullptr);
-    }
-    if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == ck::kBubble);
-    if (chart_point_labels_shown(chart, ser)) render_series_point_labels(sc, f, ser, index, k, p, radii);
+  if (index >= chart.series.size()) return;
+  const auto& ser = chart.series[index];
+  const model::ChartKind k = combo ? ser.kind : chart.kind;
+  if (combo && (k == ck::kCombo || k == ck::kNone)) return;
+  if (model::chart_kind_draws_bars(k) || k == ck::kStock) return;
+  const bool on_secondary = combo && ser.secondary && f.secondary;
+  const bool area = model::chart_kind_is_area(k);
+  const Rgba color = area ? chart_fill_color(sc.colors, chart, ser, index) : chart_line_color(sc.colors, chart, ser, index);
+  const bool scatter = model::chart_kind_is_scatter_like(k);
+  const bool has_x = std::any_of(ser.x_values.begin(), ser.x_values.end(), [](const auto& x) { return x.has_value(); });
+  // A scatter series with x values in a chart without an x scale has nowhere to go.
+  if (scatter && has_x && !f.xscale) return;
+  SeriesPoints p = series_points(sc, f, ser, k, on_secondary, has_x, sums, layered, marks);
+  if (p.pts.empty()) return;
+  chart_note_if_hidden(sc.colors, chart, index, color);
+  const Path path = series_path(p.pts, ser.smooth && !area);
+  const std::size_t m = p.pts.size();
+  // Markers: on lines with markers and scatter series, on any line or area series that names
+  // its symbol, and on a lone point, which no line or area would show.
+  const bool lone = m == 1 && !scatter;
+  const bool named_symbol = ser.marker_symbol && *ser.marker_symbol != "none";
+  const bool markers = k == ck::kLineMarkers || k == ck::kScatter || named_symbol || lone;
+  const std::string_view symbol = named_symbol ? std::string_view(*ser.marker_symbol)
+                                  : ser.marker_symbol && !lone ? std::string_view(*ser.marker_symbol)
+                                                               : std::string_view("circle");
+  // Only points that are in the picture are reported: as a marker or on a line or area drawn
+  // through them.
+  std::vector<double> radii(m, 3.5);
+  bool points_drawn = markers && symbol != "none";
+  if (area) {
+    areas.draw(sc, index, ser, k, p, path, color, markers, symbol, points_drawn, on_secondary);
+    return;
   }
-  areas.finish(sc);
+  // A deck's scatter series is joined by a line where it states one, or where its chart's
+  // style has lines and it states none.
+  const bool no_line = ser.line && ser.line->fill && std::holds_alternative<model::NoFill>(*ser.line->fill);
+  const bool line_stated = ser.line && ser.line->fill && !no_line;
+  const bool joined =
+      !scatter || (k == ck::kScatter && chart.from_deck && !no_line && (line_stated || chart.scatter_lines));
+  if (joined && stroke_series_line(sc, ser, path, color)) {
+    points_drawn = points_drawn || m > 1;
+    cover_series_line(sc, ser, p.pts, color);
+  }
+  if (k == ck::kBubble) {
+    draw_bubbles(sc, f, ser, index, p, radii);
+    points_drawn = true;
+  } else if (markers) {
+    draw_series_markers(sc, symbol, p, [&](std::size_t i) { return point_fill_or(sc, ser, i, color); }, nullptr);
+  }
+  if (points_drawn) report_series_points(sc, p, radii, index, on_secondary, k == ck::kBubble);
+  if (chart_point_labels_shown(chart, ser)) labels.push_back({index, k, std::move(p), std::move(radii)});
+}
+
+void LinePass::end_areas() { areas.draw_markers(sc); }
+
+void LinePass::draw_labels() const {
+  for (const Labels& l : labels)
+    render_series_point_labels(sc, f, sc.chart.series[l.index], l.index, l.k, l.points, l.radii);
+  areas.draw_labels(sc);
 }
 
 }  // namespace quarvelin::render::chart_draw

@@ -32,6 +32,43 @@ Box manual_box(const model::ChartManualLayout& m, Box fallback, double w, double
 
 namespace {
 
+// The series of an axis-based chart, group by group in the order its chart part lists them: the
+// bars where a combo's first bar series stands (so that an area listed before them lies behind
+// them, one listed after over them), the stock marks after the bars, each other series in its
+// place. Then every data label, over all the marks, so that no later group covers one and each
+// is judged on all that lies under it.
+void render_series(const ChartScene& sc, const AxisFrame& f, const ValueToPosition& to_position,
+                   std::vector<ErrorBarMark>& marks) {
+  const auto& chart = sc.chart;
+  BarGroup bars(sc, f, marks);
+  LinePass lines(sc, f, marks);
+  const auto draw_bars = [&] {
+    // The areas drawn so far are a group of their own: their markers go under the bars.
+    lines.end_areas();
+    bars.draw();
+    if (chart.kind != ck::kStock) return;
+    chart_count_series_labels_left_out(chart);
+    for (std::size_t c = 0; c < f.n; ++c) {
+      render_stock_category_marks(sc.canvas, sc.colors, chart, sc.T, f.x0 + (static_cast<double>(c) + 0.5) * f.band,
+                                  f.band, c, to_position);
+    }
+  };
+  // Only a combo lists other groups before its bars.
+  std::size_t bars_at = 0;
+  if (chart.kind == ck::kCombo) {
+    const auto selected = chart_collect_series_by_kind(chart);
+    bars_at = selected.empty() ? chart.series.size() : selected.front().position;
+  }
+  for (std::size_t index = 0; index < chart.series.size(); ++index) {
+    if (index == bars_at) draw_bars();
+    lines.draw(index);
+  }
+  if (bars_at >= chart.series.size()) draw_bars();
+  lines.end_areas();
+  bars.draw_labels();
+  lines.draw_labels();
+}
+
 // The title at the top, centred; broken into lines when it is wider than the chart, or where
 // the chart part places it (its box then set in `placed_box`). `top` moves below the room it
 // takes.
@@ -179,15 +216,7 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
     return;
   }
   std::vector<ErrorBarMark> marks;
-  render_bars(sc, f, marks);
-  if (chart.kind == ck::kStock) {
-    chart_count_series_labels_left_out(chart);
-    for (std::size_t c = 0; c < f.n; ++c) {
-      render_stock_category_marks(canvas, colors, chart, T, f.x0 + (static_cast<double>(c) + 0.5) * f.band, f.band, c,
-                                  to_position);
-    }
-  }
-  render_lines(sc, f, marks);
+  render_series(sc, f, to_position, marks);
   render_trendlines(sc, f);
   render_error_bars(sc, f, marks);
   render_base_line(sc, f);

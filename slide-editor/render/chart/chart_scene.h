@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -152,7 +153,21 @@ void report_label_fit(ChartLabelFitDrawn drawn, double angle, std::size_t every,
 
 // White on a dark fill, the chart's text colour on a light one (a chart not read from a deck).
 Rgba chart_text_color_on(Rgba fill, Rgba text);
-void render_bars(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks);
+// The bars of every bar series, category by category; their data labels when every group's
+// marks are drawn.
+class BarGroup {
+ public:
+  BarGroup(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks);
+  ~BarGroup();
+  BarGroup(const BarGroup&) = delete;
+  BarGroup& operator=(const BarGroup&) = delete;
+  void draw();
+  void draw_labels() const;
+
+ private:
+  class Pass;
+  std::unique_ptr<Pass> pass_;  // none on a chart without bars
+};
 
 // The points of one line, area or scatter series in the plot's pixels, with what each stands for.
 struct SeriesPoints {
@@ -163,7 +178,6 @@ struct SeriesPoints {
   double base = 0;              // plain areas: the position they are filled down to
 };
 
-void render_lines(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks);
 // The points as reported: a marker's (or a bubble's) box, at the value it stands at.
 void report_series_points(const ChartScene& sc, const SeriesPoints& p, const std::vector<double>& radii,
                           std::size_t index, bool on_secondary, bool bubbles);
@@ -194,8 +208,8 @@ void draw_series_markers(const ChartScene& sc, std::string_view symbol, const Se
   }
 }
 
-// The areas of a chart: each filled as its series comes, their markers and labels once every
-// area is, so that no area covers them.
+// The areas of a chart: each filled as its series comes, their markers once the areas of its
+// group are, so that no area of it covers them, their labels when every group's marks are.
 class AreaPass {
  public:
   // One area series along its path: filled, its markers kept back, its points reported where
@@ -203,8 +217,10 @@ class AreaPass {
   void draw(const ChartScene& sc, std::size_t index, const model::ChartSeries& ser, model::ChartKind k,
             const SeriesPoints& p, const Path& path, Rgba color, bool markers, std::string_view symbol,
             bool points_drawn, bool on_secondary);
-  // The markers and the labels kept back.
-  void finish(const ChartScene& sc) const;
+  // The markers kept back, over the areas drawn so far.
+  void draw_markers(const ChartScene& sc);
+  // The labels kept back.
+  void draw_labels(const ChartScene& sc) const;
 
  private:
   // An area series' labels, drawn once every area is.
@@ -216,6 +232,35 @@ class AreaPass {
   static void draw_labels(const ChartScene& sc, const Labels& l);
   std::vector<AreaMarker> markers_;
   std::vector<Labels> labels_;
+};
+
+// The series not drawn as bars (lines, areas, scatter and bubbles), one at a time as the
+// chart's groups come; their data labels when every group's marks are drawn.
+class LinePass {
+ public:
+  LinePass(const ChartScene& sc, const AxisFrame& f, std::vector<ErrorBarMark>& marks);
+  // Series `index`, unless it is drawn as bars or stock marks.
+  void draw(std::size_t index);
+  // The markers of the areas drawn so far, over them.
+  void end_areas();
+  void draw_labels() const;
+
+ private:
+  // A labelled series' points as drawn, for its labels.
+  struct Labels {
+    std::size_t index = 0;
+    model::ChartKind k = 0;
+    SeriesPoints points;
+    std::vector<double> radii;
+  };
+  const ChartScene& sc;
+  const AxisFrame& f;
+  std::vector<ErrorBarMark>& marks;
+  // The stacked kinds' running sums, and where a stacked area already lies, per category.
+  std::vector<double> sums;
+  std::vector<bool> layered;
+  AreaPass areas;
+  std::vector<Labels> labels;
 };
 
 // The data range [lo, hi] along x or y widened so that every bubble of the bubble chart fits
