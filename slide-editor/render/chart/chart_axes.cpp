@@ -236,18 +236,17 @@ struct AxisLayout {
     const std::optional<bool>& left_bold = f.horizontal ? chart.category_axis_title_bold : chart.value_axis_title_bold;
     if (*bottom_title && !(*bottom_title)->empty()) {
       const ChartTextRoleScope role(ChartBoxKind::axis_title, f.horizontal ? ChartAxisId::value : ChartAxisId::category);
-      render_chart_text(sc.canvas, sc.colors, sc.T, **bottom_title, {left, bottom - 1.6 * s, right, bottom}, s,
-                        ChartAlign::centre, ChartAnchor::bottom, sc.text, bottom_bold.value_or(true));
+      draw_furniture_text(sc, **bottom_title, {left, bottom - 1.6 * s, right, bottom}, s, ChartAlign::centre,
+                          ChartAnchor::bottom, bottom_bold.value_or(true));
       bottom -= 1.9 * s;
     }
     if (*left_title && !(*left_title)->empty()) {
       const double half = (bottom - top) / 2;
       // A quarter turn against the clock about the centre of the title band.
       const Affine turn{0, -1, 1, 0, left + 0.8 * s, (top + bottom) / 2};
-      const Affine rotated = sc.T.after(turn);
       const ChartTextRoleScope role(ChartBoxKind::axis_title, f.horizontal ? ChartAxisId::category : ChartAxisId::value);
-      render_chart_text(sc.canvas, sc.colors, rotated, **left_title, {-half, -0.8 * s, half, 0.8 * s}, s,
-                        ChartAlign::centre, ChartAnchor::middle, sc.text, left_bold.value_or(true));
+      draw_furniture_text(sc, turn, **left_title, {-half, -0.8 * s, half, 0.8 * s}, s, ChartAlign::centre,
+                          ChartAnchor::middle, left_bold.value_or(true));
       left += 1.9 * s;
       left_title_drawn = true;
     }
@@ -426,14 +425,14 @@ struct AxisLayout {
       const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::value);
       const std::string label = chart.value_axis_deleted ? std::string() : chart_axis_text(chart, false, t);
       if (f.horizontal) {
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, {p - 30, f.y1 + 2, p + 30, f.y1 + 1.5 * s}, s,
-                          ChartAlign::centre, ChartAnchor::top, sc.text, bold);
+        draw_furniture_text(sc, label, {p - 30, f.y1 + 2, p + 30, f.y1 + 1.5 * s}, s, ChartAlign::centre,
+                            ChartAnchor::top, bold);
       } else if (f.value_labels_right) {
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, {f.x1 + 0.4 * s, p - s, R, p + s}, s, ChartAlign::left,
-                          ChartAnchor::middle, sc.text, bold);
+        draw_furniture_text(sc, label, {f.x1 + 0.4 * s, p - s, R, p + s}, s, ChartAlign::left, ChartAnchor::middle,
+                            bold);
       } else {
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, {L, p - s, f.x0 - 0.4 * s, p + s}, s, ChartAlign::right,
-                          ChartAnchor::middle, sc.text, bold);
+        draw_furniture_text(sc, label, {L, p - s, f.x0 - 0.4 * s, p + s}, s, ChartAlign::right, ChartAnchor::middle,
+                            bold);
       }
       if (chart.major_gridlines) {
         Path path;
@@ -450,8 +449,8 @@ struct AxisLayout {
       const double v = f.secondary->min + static_cast<double>(i) * f.secondary->major_unit;
       const double y = f.secondary_position(v);
       const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::secondary);
-      render_chart_text(sc.canvas, sc.colors, sc.T, chart_axis_text(chart, true, v), {f.x1 + 0.4 * s, y - s, R, y + s},
-                        s, ChartAlign::left, ChartAnchor::middle, sc.text, chart.value_labels_bold);
+      draw_furniture_text(sc, chart_axis_text(chart, true, v), {f.x1 + 0.4 * s, y - s, R, y + s}, s, ChartAlign::left,
+                          ChartAnchor::middle, chart.value_labels_bold);
     }
   }
 
@@ -482,8 +481,8 @@ struct AxisLayout {
       // Above the plot where the x axis crosses the y axis at its top.
       const Box room = f.labels_far ? Box{x - 30, f.y0 - 1.6 * s, x + 30, f.y0 - 3}
                                     : Box{x - 30, f.y1 + 3, x + 30, f.y1 + 1.6 * s};
-      render_chart_text(sc.canvas, sc.colors, sc.T, text, room, s, ChartAlign::centre,
-                        f.labels_far ? ChartAnchor::bottom : ChartAnchor::top, sc.text, chart.value_labels_bold);
+      draw_furniture_text(sc, text, room, s, ChartAlign::centre, f.labels_far ? ChartAnchor::bottom : ChartAnchor::top,
+                          chart.value_labels_bold);
     }
   }
 
@@ -500,11 +499,11 @@ struct AxisLayout {
       const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i,
                                     text.find('\n') != std::string::npos);
       if (f.labels_far) {
-        render_chart_text(sc.canvas, sc.colors, sc.T, text, {f.x1 + 0.4 * s, c - half, R, c + half}, s,
-                          ChartAlign::left, ChartAnchor::middle, sc.text, chart.category_labels_bold);
+        draw_furniture_text(sc, text, {f.x1 + 0.4 * s, c - half, R, c + half}, s, ChartAlign::left, ChartAnchor::middle,
+                            chart.category_labels_bold);
       } else {
-        render_chart_text(sc.canvas, sc.colors, sc.T, text, {L, c - half, f.x0 - 0.4 * s, c + half}, s,
-                          ChartAlign::right, ChartAnchor::middle, sc.text, chart.category_labels_bold);
+        draw_furniture_text(sc, text, {L, c - half, f.x0 - 0.4 * s, c + half}, s, ChartAlign::right,
+                            ChartAnchor::middle, chart.category_labels_bold);
       }
     }
     report_label_fit(beside->wrapped ? ChartLabelFitDrawn::wrapped : ChartLabelFitDrawn::flat, 0, beside->every,

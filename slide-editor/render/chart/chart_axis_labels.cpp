@@ -55,8 +55,7 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
       case CategoryLabelForm::split: {
         const std::string label = plan.split_labels ? split_label_once(text) : text;
         const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i, label != text);
-        render_chart_text(sc.canvas, sc.colors, sc.T, label, band(c - half, c + half, 3, k * s), s, ChartAlign::centre,
-                          anchor, sc.text, bold);
+        draw_furniture_text(sc, label, band(c - half, c + half, 3, k * s), s, ChartAlign::centre, anchor, bold);
         break;
       }
       case CategoryLabelForm::whole:
@@ -64,8 +63,8 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
         const double row = plan.form == CategoryLabelForm::stagger ? static_cast<double>(drawn % 2) * line : 0;
         const double room = std::max(half, width / 2 + 0.5 * s);
         const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i);
-        render_chart_text(sc.canvas, sc.colors, sc.T, text, band(c - room, c + room, 3 + row, 3 + row + line), s,
-                          ChartAlign::centre, anchor, sc.text, bold);
+        draw_furniture_text(sc, text, band(c - room, c + room, 3 + row, 3 + row + line), s, ChartAlign::centre, anchor,
+                            bold);
         break;
       }
       case CategoryLabelForm::turned: {
@@ -90,9 +89,9 @@ void render_category_labels(const ChartScene& sc, const AxisFrame& f, const Cate
         const double room = (label == whole ? width : length) + 0.5 * s;
         const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i,
                                       plan.split_labels && label.find('\n') != std::string::npos);
-        render_chart_text(sc.canvas, sc.colors, sc.T.after(turn), label,
-                          backwards ? Box{-room, -half_height, 0, half_height} : Box{0, -half_height, room, half_height},
-                          s, backwards ? ChartAlign::right : ChartAlign::left, ChartAnchor::middle, sc.text, bold);
+        const Box along = backwards ? Box{-room, -half_height, 0, half_height} : Box{0, -half_height, room, half_height};
+        draw_furniture_text(sc, turn, label, along, s, backwards ? ChartAlign::right : ChartAlign::left,
+                            ChartAnchor::middle, bold);
         break;
       }
     }

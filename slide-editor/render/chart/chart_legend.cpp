@@ -123,11 +123,11 @@ void draw_legend_entries(const ChartScene& sc, const std::vector<ChartLegendEntr
                                   of_series ? std::optional<std::size_t>(k) : std::nullopt,
                                   of_series ? std::nullopt : std::optional<std::size_t>(k), r.wrapped);
     if (r.wrapped) {
-      render_chart_text_wrapped(sc.canvas, sc.colors, sc.T, e.label, {x + s, y, x + s + r.room, y + r.height}, s,
-                                ChartAlign::left, ChartAnchor::top, sc.text, bold);
+      draw_furniture_text_wrapped(sc, e.label, {x + s, y, x + s + r.room, y + r.height}, s, ChartAlign::left,
+                                  ChartAnchor::top, bold);
     } else {
-      render_chart_text(sc.canvas, sc.colors, sc.T, e.label, {x + s, y, x + s + r.room, y + 1.3 * s}, s,
-                        ChartAlign::left, ChartAnchor::middle, sc.text, bold);
+      draw_furniture_text(sc, e.label, {x + s, y, x + s + r.room, y + 1.3 * s}, s, ChartAlign::left,
+                          ChartAnchor::middle, bold);
     }
     if (vertical) {
       y += std::max(1.5 * s, r.height + 0.2 * s);

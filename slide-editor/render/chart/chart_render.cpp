@@ -75,15 +75,29 @@ void render_series(const ChartScene& sc, const AxisFrame& f, const ValueToPositi
 void render_chart_title(const ChartScene& sc, const std::string& title, double ts, double w, double h, double& top,
                         std::optional<Box>& placed_box) {
   const auto& m = sc.chart.title_layout;
-  if (!m || !(m->x || m->y)) {
-    top += 1.7 * ts + render_chart_title_lines(sc.canvas, sc.colors, sc.T, title, ts, w, top, sc.text, sc.chart.title_bold);
-    return;
-  }
+  const bool bold = sc.chart.title_bold;
   const double band = 1.3 * ts;
   const double wrap_width = 0.92 * w;
-  const double one_line = chart_text_size(sc.colors, title, ts, sc.chart.title_bold).width;
+  if ((!m || !(m->x || m->y)) && !furniture_judged(sc.chart)) {
+    top += 1.7 * ts + render_chart_title_lines(sc.canvas, sc.colors, sc.T, title, ts, w, top, sc.text, bold);
+    return;
+  }
+  const double one_line = chart_text_size(sc.colors, title, ts, bold).width;
+  if (!m || !(m->x || m->y)) {
+    // As render_chart_title_lines lays it out, in the colour judged where it lies.
+    if (!(one_line > wrap_width)) {
+      draw_furniture_text(sc, title, {0, top, w, top + band}, ts, ChartAlign::centre, ChartAnchor::top, bold);
+      top += 1.7 * ts;
+      return;
+    }
+    const double extra = std::max(chart_text_size(sc.colors, title, ts, bold, wrap_width).height - band, 0.0);
+    draw_furniture_text_wrapped(sc, title, {0.04 * w, top, 0.96 * w, top + band + extra}, ts, ChartAlign::centre,
+                                ChartAnchor::top, bold);
+    top += 1.7 * ts + extra;
+    return;
+  }
   const bool wraps = one_line > wrap_width;
-  const auto size = wraps ? chart_text_size(sc.colors, title, ts, sc.chart.title_bold, wrap_width) : ChartTextSize{one_line, 0};
+  const auto size = wraps ? chart_text_size(sc.colors, title, ts, bold, wrap_width) : ChartTextSize{one_line, 0};
   const double extra = wraps ? std::max(size.height - band, 0.0) : 0;
   const double tw = std::min(size.width, wrap_width);
   const Box placed = manual_box(*m, {(w - tw) / 2, top, (w + tw) / 2, top + band + extra}, w, h);
@@ -91,10 +105,9 @@ void render_chart_title(const ChartScene& sc, const std::string& title, double t
   const Box room{placed.x0, placed.y0, std::min(placed.x1 + 0.1 * ts, w), placed.y1};
   placed_box = room;
   if (wraps) {
-    render_chart_text_wrapped(sc.canvas, sc.colors, sc.T, title, room, ts, ChartAlign::centre, ChartAnchor::top,
-                              sc.text, sc.chart.title_bold);
+    draw_furniture_text_wrapped(sc, title, room, ts, ChartAlign::centre, ChartAnchor::top, bold);
   } else {
-    render_chart_text(sc.canvas, sc.colors, sc.T, title, room, ts, ChartAlign::left, ChartAnchor::top, sc.text, sc.chart.title_bold);
+    draw_furniture_text(sc, title, room, ts, ChartAlign::left, ChartAnchor::top, bold);
   }
   top += 1.7 * ts + extra;
 }
@@ -204,7 +217,7 @@ void render_chart(RenderCanvas& canvas, const model::ColorContext& colors, const
     case ck::kSunburst:
     case ck::kRegionMap: render_chartex_chart(canvas, colors, chart, T, plot, s, text); return;
     case ck::kRadar:
-    case ck::kFilledRadar: render_radar_chart(canvas, colors, chart, T, plot, s, text); return;
+    case ck::kFilledRadar: draw_radar(sc, plot); return;
     default: break;
   }
   const AxisFrame f = layout_axes(sc, plot, inner, floor);

@@ -27,6 +27,7 @@
 #include "slide-editor/render/chart/chart_labels.h"
 #include "slide-editor/render/chart/chart_layout_sink.h"
 #include "slide-editor/render/chart/chart_paint.h"
+#include "slide-editor/render/chart/chart_text.h"
 #include "slide-editor/render/fills.h"
 
 namespace quarvelin::render::chart_draw {
@@ -139,6 +140,26 @@ struct ChartScene {
   // The marks of every group, for the labels of a deck's chart that state no colour.
   ChartCover* cover = nullptr;
 };
+
+// ---- The chart's own text --------------------------------------------------------------------
+
+// Whether the chart's own text (its title, axis titles, axis labels and legend) is judged on what
+// lies under it: a deck's chart that states no text colour.
+bool furniture_judged(const model::Chart& chart);
+// The colour of the chart's own text taking the frame box: the chart's text colour where the
+// chart states it, or where it reads 3:1 from all that lies under the box (the chart area's fill
+// over the slide as painted under the frame); else the one of the deck's dark and light text
+// colours that reads there, as a data label that states none is judged.
+Rgba furniture_color(const ChartScene& sc, Box box);
+// render_chart_text of the chart's own text, in furniture_color of the box its glyphs take in
+// the room; turned by `turn` (the room in the turned text's own units, mapped onto the frame).
+void draw_furniture_text(const ChartScene& sc, std::string_view text, Box room, double size, ChartAlign align,
+                         ChartAnchor anchor, bool bold);
+void draw_furniture_text(const ChartScene& sc, const Affine& turn, std::string_view text, Box room, double size,
+                         ChartAlign align, ChartAnchor anchor, bool bold);
+// The same broken into lines at the room's width, judged over the whole room.
+void draw_furniture_text_wrapped(const ChartScene& sc, std::string_view text, Box room, double size, ChartAlign align,
+                                 ChartAnchor anchor, bool bold);
 
 // ---- The passes -------------------------------------------------------------------------------
 
@@ -271,6 +292,10 @@ std::pair<double, double> bubble_padded_range(const model::Chart& chart, bool al
 // is set in `radii`.
 void draw_bubbles(const ChartScene& sc, const AxisFrame& f, const model::ChartSeries& ser, std::size_t index,
                   const SeriesPoints& p, std::vector<double>& radii);
+
+// A radar chart's web, its labels and its series in the plot box; every series is a mark its
+// labels are judged over, and they are drawn once every series is.
+void draw_radar(const ChartScene& sc, const Box& plot);
 
 void render_trendlines(const ChartScene& sc, const AxisFrame& f);
 void render_error_bars(const ChartScene& sc, const AxisFrame& f, const std::vector<ErrorBarMark>& marks);

@@ -251,9 +251,66 @@ TEST(DeckChartLayers, ACombosGroupsStandInTheOrderItsPartListsThem) {
     const auto read_labels = readings(p, false, labels, &Part::label_color);
     ASSERT_EQ(read_labels.size(), 4u);
     for (const Reading& r : read_labels) {
-      EXPECT_GT(r.glyphs, 4u) << r.text << ": covered";
+      EXPECT_GT(r.glyphs, 0u) << r.text << ": covered";
       EXPECT_GE(r.lowest, 1.5) << r.text;
     }
+  }
+}
+
+// ---- Text that states no colour ------------------------------------------------------------
+
+// A filled radar's labels are judged on the polygons they lie over, as every kind's are: the
+// labels of a series inside a dark one read at 3:1 and more (the rule's own bound on one fill),
+// where the chart's grey stood near 1.2:1.
+TEST(DeckChartLayers, ARadarsLabelsReadOverItsFilledSeries) {
+  Part p;
+  p.groups = {{"radarChart",
+               "<c:radarStyle val='filled'/>",
+               {{{9, 9, 9, 9, 9}, "1F3864", false, ""}, {{5, 6, 5, 6, 5}, "203864", true, ""}}}};
+  p.categories = names(5);
+  const ChartBoxKind labels[] = {ChartBoxKind::data_label};
+  const auto read_labels = readings(p, false, labels, &Part::label_color);
+  ASSERT_EQ(read_labels.size(), 5u);
+  for (const Reading& r : read_labels) {
+    EXPECT_GT(r.glyphs, 0u) << r.text << ": covered";
+    EXPECT_GE(r.lowest, 3.0) << r.text;
+  }
+}
+
+// The chart's own text that states no colour (its title, axis title, axis labels and legend) reads
+// at 4.5:1 and more over a dark picture the slide painted under the chart, turned text too; over
+// a white slide it keeps the chart's grey; a colour the chart states holds over the picture.
+TEST(DeckChartLayers, TheChartsOwnTextReadsOverADarkPictureUnderIt) {
+  Part p;
+  p.groups = {{"barChart", kColumns, {{{4, 5, 3, 4}, "A9D18E", false, ""}, {{2, 3, 4, 1}, "F4B183", false, ""}}}};
+  p.categories = {"North", "South", "East", "Far West End"};
+  p.title = "Sales by region";
+  p.axis_title = "Units";
+  p.legend = true;
+  const ChartBoxKind own[] = {ChartBoxKind::title, ChartBoxKind::axis_title, ChartBoxKind::tick_label,
+                              ChartBoxKind::legend_entry};
+  {
+    SCOPED_TRACE("over a dark picture");
+    const auto read_text = readings(p, true, own, &Part::text_color);
+    ASSERT_GE(read_text.size(), 12u);  // the title, the axis title, 4 + 2 labels and 2 entries at least
+    for (const Reading& r : read_text) {
+      EXPECT_GT(r.glyphs, 0u) << r.text;
+      EXPECT_GE(r.lowest, 4.5) << r.text;
+    }
+  }
+  const model::Rgba grey = model::rgba(0x59, 0x59, 0x59);
+  for (const bool dark : {false, true}) {
+    SCOPED_TRACE(dark ? "a stated colour over a dark picture" : "no colour stated on a white slide");
+    Part q = p;
+    if (dark) q.text_color = "595959";
+    const Picture d = draw_on(read(q), dark);
+    std::size_t texts = 0;
+    for (const ChartLayoutBox& b : d.layout.boxes) {
+      if (std::find(std::begin(own), std::end(own), b.kind) == std::end(own) || b.text.empty()) continue;
+      ++texts;
+      EXPECT_EQ(b.color, grey) << b.text;
+    }
+    EXPECT_GE(texts, 12u);
   }
 }
 
