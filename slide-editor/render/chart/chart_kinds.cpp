@@ -1,5 +1,5 @@
-// The painters of the chart kinds that draw their own marks: pie and doughnut, radar, stock
-// marks and box-and-whisker series, and the preparation of box-and-whisker charts.
+// The painters of the chart kinds that draw their own marks: pie and doughnut, stock marks and
+// box-and-whisker series, and the preparation of box-and-whisker charts.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -249,103 +249,6 @@ void render_stock_category_marks(RenderCanvas& canvas, const model::ColorContext
   const double y = to_position(*close);
   chart_stroke_path(canvas, T, line_path({centre - 0.12 * width, y}, {centre + 0.12 * width, y}), color,
                     chart_stroke(2.5));
-}
-
-// ---- Radar -----------------------------------------------------------------------------------
-
-void render_radar_chart(RenderCanvas& canvas, const model::ColorContext& colors, const model::Chart& chart,
-                        const Affine& T, const Box& plot, double s, Rgba text) {
-  std::size_t n = chart.categories.size();
-  for (const auto& ser : chart.series) n = std::max(n, ser.values.size());
-  if (n < 3) return;
-  const Point c{(plot.x0 + plot.x1) / 2, (plot.y0 + plot.y1) / 2};
-  const double R = std::max(0.5 * std::min(plot.x1 - plot.x0, plot.y1 - plot.y0) - 1.9 * s, s);
-  const double nd = static_cast<double>(n);
-  const auto angle = [&](double i) { return i * 2 * M_PI / nd - M_PI / 2; };
-  const auto at = [&](double r, double t) { return Point{c.x + r * std::cos(t), c.y + r * std::sin(t)}; };
-  model::ChartAxisScale scale{0, 1, 0.2};
-  if (const auto sc = model::chart_value_axis_scale(chart, false, 5)) scale = *sc;
-  const double range = std::max(scale.max - scale.min, 1e-9);
-  const std::int64_t rings = std::clamp(
-      base::saturating_cast<std::int64_t>(std::round((scale.max - scale.min) / std::max(scale.major_unit, 1e-12))),
-      std::int64_t{1}, std::int64_t{20});
-  const double rd = static_cast<double>(rings);
-  const StrokeSettings grid = chart_stroke(0.75);
-  if (chart.major_gridlines) {
-    for (std::int64_t k = 1; k <= rings; ++k) {
-      Path ring;
-      for (std::size_t i = 0; i < n; ++i) {
-        const Point p = at(R * static_cast<double>(k) / rd, angle(static_cast<double>(i)));
-        ring.push_back(i == 0 ? geom::PathSegment::move_to(p) : geom::PathSegment::line_to(p));
-      }
-      ring.push_back(geom::PathSegment::close());
-      chart_stroke_path(canvas, T, ring, kChartGridGrey, grid);
-    }
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    const double t = angle(static_cast<double>(i));
-    chart_stroke_path(canvas, T, line_path(c, at(R, t)), kChartGridGrey, grid);
-    if (i >= chart.categories.size()) continue;
-    const Point p = at(R + 1.3 * s, t);
-    const double W = static_cast<double>(base::scalar_count(chart.categories[i])) * 0.55 * s + s;
-    double x = 0;
-    ChartAlign align = ChartAlign::centre;
-    if (std::abs(p.x - c.x) < s) {
-      x = p.x - W / 2;
-    } else if (p.x > c.x) {
-      x = p.x - 0.3 * s, align = ChartAlign::left;
-    } else {
-      x = p.x - W + 0.3 * s, align = ChartAlign::right;
-    }
-    const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::category, std::nullopt, i);
-    render_chart_text(canvas, colors, T, chart.categories[i], {x, p.y - 0.7 * s, x + W, p.y + 0.7 * s}, s, align,
-                      ChartAnchor::middle, text, false);
-  }
-  if (!chart.value_axis_deleted) {
-    for (std::int64_t k = 0; k <= rings; ++k) {
-      const double v = scale.min + scale.major_unit * static_cast<double>(k);
-      const Point p = at(R * static_cast<double>(k) / rd, -M_PI / 2);
-      const std::string label = chart_axis_text(chart, false, v);
-      const double W = static_cast<double>(base::scalar_count(label)) * 0.55 * s + 0.4 * s;
-      const ChartTextRoleScope role(ChartBoxKind::tick_label, ChartAxisId::value);
-      render_chart_text(canvas, colors, T, label, {p.x - W - 0.3 * s, p.y - 0.6 * s, p.x - 0.3 * s, p.y + 0.6 * s},
-                        0.9 * s, ChartAlign::right, ChartAnchor::middle, text, false);
-    }
-  }
-  for (std::size_t j = 0; j < chart.series.size(); ++j) {
-    const auto& ser = chart.series[j];
-    const auto pts = radar_collect_points(ser, scale.min, c, R, n, range, 0, n);
-    Path poly;
-    for (std::size_t i = 0; i < pts.size(); ++i)
-      poly.push_back(i == 0 ? geom::PathSegment::move_to(pts[i]) : geom::PathSegment::line_to(pts[i]));
-    poly.push_back(geom::PathSegment::close());
-    if (chart.kind == ck::kFilledRadar) {
-      chart_fill_path(canvas, T, poly, chart_scale_alpha(chart_fill_color(colors, chart, ser, j), 0.75));
-    } else {
-      const Rgba color = chart_line_color(colors, chart, ser, j);
-      double width = 2.25;
-      if (ser.line && ser.line->width && std::isfinite(*ser.line->width) && *ser.line->width > 0) width = *ser.line->width;
-      chart_stroke_path(canvas, T, poly, color, chart_stroke(base::clamp_f64(width, 0.25, 20)));
-      if (ser.marker_symbol && *ser.marker_symbol != "none") {
-        for (const Point& p : pts) chart_fill_path(canvas, T, chart_circle_path(p, 3.5), color);
-      }
-    }
-    if (chart_point_labels_shown(chart, ser)) {
-      for (std::size_t i = 0; i < n; ++i) {
-        const auto v = value_at(ser, i);
-        if (!v) continue;
-        const Point p = pts[i];
-        const ChartTextRoleScope role(ChartBoxKind::data_label, ChartAxisId::none, j, i);
-        const std::string label = chart_point_label(chart, ser, i, *v, std::nullopt);
-        if (label.empty()) continue;
-        const double unit = chart_data_label_unit(chart, s);
-        render_chart_text(canvas, colors, T, label, {p.x - 40, p.y - 1.4 * unit, p.x + 40, p.y - 0.2 * unit},
-                          chart_point_label_size(ser, i, 0.9 * unit), ChartAlign::centre, ChartAnchor::bottom,
-                          chart_point_label_color(colors, chart, ser, i).value_or(text),
-                          chart_point_label_bold(chart, ser, i));
-      }
-    }
-  }
 }
 
 // ---- Box and whisker ------------------------------------------------------------------------

@@ -66,6 +66,9 @@ class ChartCover {
                   std::optional<model::Rgba> edge);
   // A disc painted over the marks (a doughnut's hole, a bubble).
   void add_disc(Point centre, double r, model::Rgba color);
+  // What lay under the frame when the chart began to draw, as the underlay read it (none where
+  // it was not read): for the chart's own text, which lies beside the marks.
+  const ChartUnderlayScope::Grid* underlay() const { return underlay_; }
 
   struct Under {
     // The opaque colours that show under the box; the first is the one under its middle.

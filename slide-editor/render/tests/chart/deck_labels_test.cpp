@@ -206,7 +206,7 @@ TEST(DeckChartLabels, StandInTheColourTheirDeckStatesElseTheTextColour) {
     for (const auto* l : d.labels()) EXPECT_EQ(l->color, c.want) << l->text;
   }
   // Every kind that draws labels takes the stated colour; without one, the text colour beside
-  // its marks and the dark text colour on a light slice.
+  // its marks and the dark text colour on a light slice or across a radar's line.
   const struct Kind {
     std::string group, head;
     bool axes;
@@ -225,8 +225,12 @@ TEST(DeckChartLabels, StandInTheColourTheirDeckStatesElseTheTextColour) {
       const Drawing d = draw_probe(p);
       ASSERT_EQ(d.labels().size(), 3u);
       const bool on_fill = k.group == "pieChart" || k.group == "doughnutChart";
-      for (const auto* l : d.labels())
-        EXPECT_EQ(l->color, !color.empty() ? model::rgba(0xC0, 0, 0) : on_fill ? dark_text() : kText) << l->text;
+      for (const auto* l : d.labels()) {
+        // The last point's label lies over the edge that runs up from it to the first.
+        const bool on_line = k.group == "radarChart" && l->text == "6";
+        EXPECT_EQ(l->color, !color.empty() ? model::rgba(0xC0, 0, 0) : on_fill || on_line ? dark_text() : kText)
+            << l->text;
+      }
     }
   }
 }
