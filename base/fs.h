@@ -116,12 +116,15 @@ struct WriteOptions {
 // `durable`), a last look at the target (its owner, group, mode and attributes carried again
 // where they changed meanwhile), rename over the target, fsync of the folder (unless not
 // `durable`). An access list the file system refuses leaves the group bits as the list gave
-// them to the group, never its mask's wider ones; what is not kept is said in the report. Readers see the old or the new content, never a mix; the temporary file is removed
-// on every failure, and what interrupted writes of the same file left beside it is removed
-// before (remove_orphaned_temporaries_of; not with sweep_leftovers off). Errors, all naming the target, never the temporary:
-// "the file has no parent directory", "the path has no file name", before_replace's own text, "could not create <path>:
-// <reason>", "could not write <path>: <reason>", "could not flush <path>: <reason>", "could not
-// replace <path>: <reason>", and with create_parents "cannot create <folder>: <reason>".
+// them to the group, never its mask's wider ones; what is not kept is said in the report.
+// Readers see the old or the new content, never a mix; the temporary file is removed on every
+// failure, and what interrupted writes of the same file left beside it is removed before
+// (remove_orphaned_temporaries_of; not with sweep_leftovers off). Errors, all naming the target,
+// never the temporary: "the file has no parent directory", "the path has no file name",
+// before_replace's own text, with refuse_protected file_write_refusal's text (also where the
+// rename meets a file made immutable after the last look), "could not create <path>: <reason>",
+// "could not write <path>: <reason>", "could not flush <path>: <reason>", "could not replace
+// <path>: <reason>", and with create_parents "cannot create <folder>: <reason>".
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
 // The same, the content written by `fill` into the temporary file (open for writing at its
 // start), so that a large content need not be held whole: a failure of `fill` is given as its

@@ -25,7 +25,7 @@ namespace {
 // user's in a shared folder) is said so, and no overwrite is offered for it.
 std::string already_exists(std::string_view path) {
   if (auto refused = base::file_write_refusal(fs::path(std::string(path))))
-    return *refused + ", so Hub cannot replace it. Choose another file_path.";
+    return *refused + ". Choose another file_path.";
   return std::string(path) + " already exists. Choose another file_path, or pass overwrite: true to replace it.";
 }
 
@@ -116,7 +116,7 @@ base::Result<json::Json> pptx_template_resolve(const platform::AppHandle& app,
   if (add_to_recent) add_to_recent(key);
   template_origin_record(app, "pptx", key, chosen.id);
   json::Json reply{{"file_path", key}, {"slides", chosen.slides}, {"template", chosen.name}};
-  if (!notes.empty()) reply["file_notes"] = notes;
+  if (!notes.empty()) reply["notes"] = notes;
   return reply;
 }
 

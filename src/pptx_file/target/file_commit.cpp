@@ -1057,7 +1057,7 @@ base::Task<Json> Commit::reply() {
       }
     }
   }
-  if (!file_notes_.empty()) reply[request_.dry_run ? "dry_run_file_notes" : "file_notes"] = file_notes_;
+  if (!file_notes_.empty()) reply["notes"] = file_notes_;
   if (file_written_ && pptx_office_lock_exists(deck_path_)) {
     reply["note"] =
         "PowerPoint has this deck open and does not reload it: close it there without saving and reopen to see the change.";

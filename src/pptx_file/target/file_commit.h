@@ -141,10 +141,11 @@ struct FileCommitRequest {
 // "<path> is read-only; nothing was written.", and so for the other reasons). What the written
 // deck could not keep of the old one (another name of it, which keeps the old content; an access
 // list its file system refused; an owner or group the Hub's user may not give) is said in
-// "file_notes", and foreseen by a dry run in "dry_run_file_notes". A part the write's copy cannot read from
-// the file (a read error of its disk) is the read's own failure, typed as a refusal: (422,
-// "<path>: could not read <part>: <reason>; nothing was written."). The new deck keeps the old
-// one's mode, and its owner and group where the Hub's user may give them. Nor is a deck written
+// "notes" (a list of texts), which a dry run fills with what it foresees. A part the write's copy
+// cannot read from the file (a read error of its disk) is the read's own failure, typed as a
+// refusal: (422, "<path>: could not read <part>: <reason>; nothing was written."). The new deck
+// keeps the old one's mode, its extended attributes and access list, and its owner and group
+// where the Hub's user may give them. Nor is a deck written
 // whose write a stop of the Hub called off (app/write_call_off.h) before it began: (503, "the Hub
 // is stopping; this write was called off before it replaced <path>, so nothing was written.
 // ..."), answered when the call-off comes, whatever step the commit is in, which then ends at its

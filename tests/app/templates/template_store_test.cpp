@@ -216,7 +216,7 @@ TEST_F(TemplateStoreTest, AnOverwriteNeverReplacesADeckHubMayNotReplace) {
     }
     const auto kept = resolve({}, deck);
     ASSERT_FALSE(kept.has_value());
-    EXPECT_EQ(kept.error(), deck.string() + c.why + ", so Hub cannot replace it. Choose another file_path.");
+    EXPECT_EQ(kept.error(), deck.string() + c.why + ". Choose another file_path.");
     const auto replaced = resolve({}, deck, /*overwrite=*/true);
     ASSERT_FALSE(replaced.has_value());
     EXPECT_EQ(replaced.error(), deck.string() + c.why + "; nothing was written.");
@@ -261,7 +261,7 @@ TEST_F(TemplateStoreTest, AnOverwriteAsAnotherUserLeavesRootsDeckInAnOpenFolder)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "this superuser may not take another user's ids";
     EXPECT_EQ(said, deck.string() + " is read-only; nothing was written.");
-    EXPECT_EQ(read(deck), "root's deck");
+    EXPECT_TRUE(read(deck) == "root's deck") << "the deck was replaced";
     struct stat st {};
     ASSERT_EQ(::stat(deck.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
@@ -293,7 +293,7 @@ TEST_F(TemplateStoreTest, AnOverwriteKeepsTheAccessListAndSaysAnotherName) {
   struct stat st {};
   ASSERT_EQ(::stat(deck.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0660u);
-  EXPECT_EQ(replaced->value("file_notes", Json::array()),
+  EXPECT_EQ(replaced->value("notes", Json::array()),
             Json::array({deck.string() + " has 1 other name (a hard link); a write puts its new file at this name "
                                          "only, and that name keeps the old content"}));
   EXPECT_EQ(read(out_ / "also.pptx"), "old");

@@ -1233,7 +1233,7 @@ TEST_F(FileTargetCommit, AnAccessListedOrLinkedDeckKeepsWhatItHadOrSaysIt) {
   auto written = commit(touch_request(false));
   ASSERT_TRUE(written.has_value()) << written.error().message;
   EXPECT_EQ(written->at("written"), true);
-  EXPECT_FALSE(written->contains("file_notes")) << written->dump();
+  EXPECT_FALSE(written->contains("notes")) << written->dump();
   struct stat after {};
   ASSERT_EQ(::stat(path_.c_str(), &after), 0);
   EXPECT_NE(after.st_ino, before.st_ino);
@@ -1250,11 +1250,11 @@ TEST_F(FileTargetCommit, AnAccessListedOrLinkedDeckKeepsWhatItHadOrSaysIt) {
                                          "and that name keeps the old content"});
   auto dry = commit(touch_request(true));
   ASSERT_TRUE(dry.has_value()) << dry.error().message;
-  EXPECT_EQ(dry->value("dry_run_file_notes", Json()), said) << dry->dump();
+  EXPECT_EQ(dry->value("notes", Json()), said) << dry->dump();
   const std::string linked = deck_on_disk();
   auto split = commit(touch_request(false));
   ASSERT_TRUE(split.has_value()) << split.error().message;
-  EXPECT_EQ(split->value("file_notes", Json()), said) << split->dump();
+  EXPECT_EQ(split->value("notes", Json()), said) << split->dump();
   EXPECT_EQ(*base::read_file(other, 1 << 24), linked);
 }
 
