@@ -10,6 +10,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -271,6 +272,132 @@ struct AtomicFailure {
 // Writes the content into the temporary file open at its start; the error is the errno.
 using AtomicFill = std::function<std::expected<void, int>(int fd)>;
 
+constexpr const char* kAccessAcl = "system.posix_acl_access";
+
+// The names of the extended attributes of what `path` names (a link followed), none where it
+// has none or they cannot be listed.
+std::vector<std::string> xattr_names(const fs::path& path) {
+  std::vector<std::string> names;
+  std::string list;
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+    if (size <= 0) return names;
+    list.assign(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::listxattr(path.c_str(), list.data(), list.size());
+    if (got >= 0) {
+      list.resize(static_cast<std::size_t>(got));
+      break;
+    }
+    if (errno != ERANGE) return names;
+    list.clear();
+  }
+  for (std::size_t at = 0; at < list.size();) {
+    const std::size_t end = list.find('\0', at);
+    const std::size_t stop = end == std::string::npos ? list.size() : end;
+    if (stop > at) names.emplace_back(list.substr(at, stop - at));
+    at = stop + 1;
+  }
+  return names;
+}
+
+// The value of one extended attribute of what `path` names; the errno where it cannot be read.
+std::expected<std::string, int> xattr_value(const fs::path& path, const std::string& name) {
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const ssize_t size = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+    if (size < 0) return std::unexpected(errno);
+    std::string value(static_cast<std::size_t>(size), '\0');
+    const ssize_t got = ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+    if (got >= 0) {
+      value.resize(static_cast<std::size_t>(got));
+      return value;
+    }
+    if (errno != ERANGE) return std::unexpected(errno);
+  }
+  return std::unexpected(ERANGE);
+}
+
+// The rights an access list (its stored form: a version, then entries of a 16-bit tag, 16-bit
+// rights and a 32-bit id, little-endian) gives the file's own group, none where it names none.
+std::optional<unsigned> acl_group_rights(std::string_view acl) {
+  constexpr std::uint16_t kGroupObj = 0x04;
+  const auto u16 = [&](std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(acl[at]) | static_cast<unsigned char>(acl[at + 1]) << 8);
+  };
+  for (std::size_t at = 4; at + 8 <= acl.size(); at += 8) {
+    if (u16(at) == kGroupObj) return u16(at + 2) & 07u;
+  }
+  return std::nullopt;
+}
+
+std::string rights_text(unsigned rights) {
+  return std::string(rights & 4 ? "r" : "-") + (rights & 2 ? "w" : "-") + (rights & 1 ? "x" : "-");
+}
+
+std::string other_names_note(const fs::path& path, nlink_t links) {
+  const nlink_t others = links - 1;
+  return path_text(path) + " has " + std::to_string(others) +
+         (others == 1 ? " other name (a hard link)" : " other names (hard links)") +
+         "; a write puts its new file at this name only, and " + (others == 1 ? "that name keeps" : "those names keep") +
+         " the old content";
+}
+
+std::string owner_note(const fs::path& path, uid_t owner, uid_t now) {
+  return "the new file of " + path_text(path) + " belongs to user " + std::to_string(now) + ", not to its owner " +
+         std::to_string(owner) + " (only the superuser may give a file to another user)";
+}
+
+std::string group_note(const fs::path& path, gid_t group, gid_t now) {
+  return "the new file of " + path_text(path) + " has group " + std::to_string(now) + ", not its group " +
+         std::to_string(group) + " (this user is not in that group)";
+}
+
+// Carries onto the temporary `fd` what the replaced file `path` (as `st` saw it) has beyond its
+// bytes: owner and group where this user may give them, then the permission bits (a change of
+// owner clears set-id bits), then the extended attributes, the access list last but one (it
+// sets the group bits as it stands). A secret (owner_only) takes only its owner and group.
+// What cannot be carried is added to `notes`.
+void carry_metadata(int fd, const fs::path& path, const struct stat& st, bool owner_only,
+                    std::vector<std::string>* notes) {
+  const auto note = [&](std::string text) {
+    if (notes) notes->push_back(std::move(text));
+  };
+  if (::fchown(fd, st.st_uid, st.st_gid) != 0) (void)::fchown(fd, static_cast<uid_t>(-1), st.st_gid);
+  if (struct stat now {}; ::fstat(fd, &now) == 0) {
+    if (now.st_uid != st.st_uid) note(owner_note(path, st.st_uid, now.st_uid));
+    if (now.st_gid != st.st_gid) note(group_note(path, st.st_gid, now.st_gid));
+  }
+  if (owner_only) return;
+  const std::vector<std::string> names = xattr_names(path);
+  const bool has_acl = std::ranges::find(names, kAccessAcl) != names.end();
+  // A folder's default access list gave the new file one the replaced file lacks.
+  if (!has_acl) (void)::fremovexattr(fd, kAccessAcl);
+  (void)::fchmod(fd, st.st_mode & 07777);
+  for (const std::string& name : names) {
+    auto value = xattr_value(path, name);
+    int err = value ? 0 : value.error();
+    if (value && ::fsetxattr(fd, name.c_str(), value->data(), value->size(), 0) != 0) err = errno;
+    if (err == 0) continue;
+    if (name != kAccessAcl) {
+      note("the new file of " + path_text(path) + " lacks its extended attribute " + name + ": " + errno_text(err));
+      continue;
+    }
+    // Without the list, the group bits (the list's mask) would give the whole group what the
+    // list gave its named users and groups: the group keeps what the list gave it.
+    const std::optional<unsigned> group = value ? acl_group_rights(*value) : std::nullopt;
+    const mode_t mode = (st.st_mode & 07777 & ~mode_t{070}) | (group ? *group << 3 : 0);
+    (void)::fchmod(fd, mode);
+    note("the new file of " + path_text(path) + " has no access list (ACL): " + errno_text(err) +
+         "; its named users and groups lost their rights, and its group keeps " + rights_text(group.value_or(0)));
+  }
+}
+
+// Whether the replaced file changed beyond its bytes between two looks (a chmod, chown, setfacl
+// or attribute change moves its change time).
+bool metadata_changed(const struct stat& a, const struct stat& b) {
+  return a.st_mode != b.st_mode || a.st_uid != b.st_uid || a.st_gid != b.st_gid || a.st_ino != b.st_ino ||
+         a.st_ctim.tv_sec != b.st_ctim.tv_sec || a.st_ctim.tv_nsec != b.st_ctim.tv_nsec;
+}
+
 std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested, const AtomicFill& fill,
                                                       WriteOptions options) {
   using Step = AtomicFailure::Step;
@@ -304,6 +431,14 @@ std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested,
   if (is_temporary_mark(options.temporary_mark)) unique.replace(0, options.temporary_mark.size(), options.temporary_mark);
   const fs::path tmp = dir / temporary_name(name.native(), ".halvestrom-" + unique + ".tmp",
                                             name_max_of(::pathconf(dir.c_str(), _PC_NAME_MAX)));
+  // A file this user may not replace is refused before anything is written.
+  const auto protection = [&]() -> std::optional<std::string> {
+    if (!options.refuse_protected) return std::nullopt;
+    auto why = file_write_refusal(path);
+    if (why && options.report) options.report->refused = why;
+    return why;
+  };
+  if (auto why = protection()) return std::unexpected(AtomicFailure{Step::Refused, EPERM, {}, std::move(*why)});
   UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode));
   if (fd.get() < 0) return std::unexpected(AtomicFailure{Step::Create, errno, tmp});
   const auto failed = [&](Step step, int err) {
@@ -311,39 +446,54 @@ std::expected<void, AtomicFailure> write_atomic_steps(const fs::path& requested,
     ::unlink(tmp.c_str());
     return std::unexpected(AtomicFailure{step, err, tmp});
   };
+  const auto refusal = [&](std::string why) {
+    fd.reset();
+    ::unlink(tmp.c_str());
+    return std::unexpected(AtomicFailure{Step::Refused, ECANCELED, tmp, std::move(why)});
+  };
   if (options.owner_only && ::fchmod(fd.get(), 0600) != 0) return failed(Step::Write, errno);
-  // The replaced file's owner and group where this user may give them (an owner only the
-  // superuser may; a group of the user's own), then its permission bits, which a change of owner
-  // clears of set-id bits; before the flush, so that they reach the disk with the bytes.
-  if (struct stat st {}; ::stat(path.c_str(), &st) == 0) {
-    if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0) (void)::fchown(fd.get(), static_cast<uid_t>(-1), st.st_gid);
-    if (!options.owner_only) (void)::fchmod(fd.get(), st.st_mode & 07777);
-  }
+  // What the replaced file has beyond its bytes (carry_metadata), before the flush, so that it
+  // reaches the disk with the bytes; an owner only the superuser may give, a group of the user's
+  // own.
+  struct stat first {};
+  const bool replaces = ::stat(path.c_str(), &first) == 0;
+  std::vector<std::string> notes;
+  if (replaces) carry_metadata(fd.get(), path, first, options.owner_only, &notes);
   if (auto w = fill(fd.get()); !w) return failed(Step::Write, w.error());
   if (options.durable && ::fsync(fd.get()) != 0) return failed(Step::Flush, errno);
-  // The caller's last look at the target, with nothing but the rename after it.
-  const auto refused = [&]() -> std::optional<std::string> {
-    if (!options.before_replace) return std::nullopt;
-    auto look = options.before_replace();
-    if (look) return std::nullopt;
-    return std::move(look.error());
+  // The last look at the target, with nothing but the rename after it: the caller's, then its
+  // rights (a file made read-only or immutable meanwhile stays as it is), then what it has beyond
+  // its bytes, carried again where a chmod, chown or setfacl changed it meanwhile.
+  if (options.before_replace) {
+    if (auto look = options.before_replace(); !look) return refusal(std::move(look.error()));
+  }
+  if (auto why = protection()) return refusal(std::move(*why));
+  if (struct stat last {}; ::stat(path.c_str(), &last) == 0) {
+    if (!replaces || metadata_changed(first, last)) {
+      notes.clear();
+      carry_metadata(fd.get(), path, last, options.owner_only, &notes);
+      if (options.durable && ::fsync(fd.get()) != 0) return failed(Step::Flush, errno);
+    }
+    if (S_ISREG(last.st_mode) && last.st_nlink > 1) notes.push_back(other_names_note(path, last.st_nlink));
+  }
+  const auto replaced = [&]() -> std::expected<void, AtomicFailure> {
+    if (::rename(tmp.c_str(), path.c_str()) == 0) {
+      if (options.report) options.report->notes = std::move(notes);
+      return {};
+    }
+    const int err = errno;
+    // Made immutable, say, between the last look and the rename: said as its refusal.
+    if (err == EPERM || err == EACCES) {
+      if (auto why = protection()) return refusal(std::move(*why));
+    }
+    return failed(Step::Replace, err);
   };
   if (!options.durable) {
     // Without the fsync, a failed close is the last word on the bytes reaching the file.
     if (const int closed = fd.close(); closed != 0) return failed(Step::Flush, closed);
-    if (auto why = refused()) {
-      ::unlink(tmp.c_str());
-      return std::unexpected(AtomicFailure{Step::Refused, ECANCELED, tmp, std::move(*why)});
-    }
-    if (::rename(tmp.c_str(), path.c_str()) != 0) return failed(Step::Replace, errno);
-    return {};
+    return replaced();
   }
-  if (auto why = refused()) {
-    fd.reset();
-    ::unlink(tmp.c_str());
-    return std::unexpected(AtomicFailure{Step::Refused, ECANCELED, tmp, std::move(*why)});
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) return failed(Step::Replace, errno);
+  if (auto done = replaced(); !done) return done;
   // The data reached the disk before the rename (the fsync above): a late close error changes nothing.
   (void)fd.close();
   // Make the rename itself durable.
@@ -407,9 +557,11 @@ std::expected<void, int> write_file_atomic_errno(const fs::path& requested, std:
 std::optional<FolderRoom> folder_room(const fs::path& folder) {
   struct statvfs st {};
   if (::statvfs(folder.c_str(), &st) != 0) return std::nullopt;
-  FolderRoom room{static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize, std::nullopt};
+  // The superuser may write into the blocks and files the file system keeps in reserve.
+  const bool superuser = ::geteuid() == 0;
+  FolderRoom room{static_cast<std::uint64_t>(superuser ? st.f_bfree : st.f_bavail) * st.f_frsize, std::nullopt};
   // A file system that counts no files (f_files 0) has no bound on them to say.
-  if (st.f_files > 0) room.files = static_cast<std::uint64_t>(st.f_favail);
+  if (st.f_files > 0) room.files = static_cast<std::uint64_t>(superuser ? st.f_ffree : st.f_favail);
   return room;
 }
 
@@ -464,6 +616,41 @@ std::optional<std::string> file_replace_refusal(const fs::path& file) {
     return path_text(path) + " belongs to another user in a shared folder (sticky) where only its owner may replace it";
   }
   return std::nullopt;
+}
+
+std::optional<std::string> file_write_refusal(const fs::path& file) {
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return std::nullopt;  // (the write's own steps say why)
+  const std::string path = path_text(file);
+  // A file with no write bit is read-only to everyone, the superuser too, as editors take it.
+  if ((st.st_mode & 0222) == 0) return path + " is read-only";
+  // (EPERM: an immutable file, which the look below names. A read-only file system is the
+  // write's own refusal, which says what to do instead.)
+  if (::faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) return path + " is read-only";
+  return file_replace_refusal(file);
+}
+
+std::vector<std::string> file_replace_notes(const fs::path& file) {
+  std::vector<std::string> notes;
+  std::error_code ec;
+  fs::path path = file;
+  if (fs::is_symlink(fs::symlink_status(file, ec))) {
+    fs::path resolved = fs::weakly_canonical(file, ec);
+    if (!ec && !resolved.empty()) path = std::move(resolved);
+  }
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return notes;
+  const uid_t user = ::geteuid();
+  if (user != 0 && st.st_uid != user) notes.push_back(owner_note(path, st.st_uid, user));
+  if (user != 0 && st.st_gid != ::getegid()) {
+    const int count = ::getgroups(0, nullptr);
+    std::vector<gid_t> groups(count > 0 ? static_cast<std::size_t>(count) : 0);
+    const int got = count > 0 ? ::getgroups(count, groups.data()) : 0;
+    if (std::find(groups.begin(), groups.begin() + std::max(got, 0), st.st_gid) == groups.begin() + std::max(got, 0))
+      notes.push_back(group_note(path, st.st_gid, ::getegid()));
+  }
+  if (st.st_nlink > 1) notes.push_back(other_names_note(path, st.st_nlink));
+  return notes;
 }
 
 bool path_text_is_nameable(std::string_view path) { return path.find('\0') == std::string_view::npos; }

@@ -62,6 +62,14 @@ std::uint64_t raise_open_file_limit();
 // error is the errno of the failed write.
 std::expected<void, int> write_all(int fd, std::string_view bytes);
 
+// What a replacement met that its caller may want to say: the refusal of file_write_refusal that
+// failed it (its text is also the write's failure), and what the new file could not keep of the
+// one it replaced or does not reach (texts as file_replace_notes gives them, from the last look).
+struct WriteReport {
+  std::optional<std::string> refused;
+  std::vector<std::string> notes;
+};
+
 struct WriteOptions {
   // Create the file with mode 0600 (secrets, tokens); otherwise 0644 less the umask.
   bool owner_only = false;
@@ -90,19 +98,33 @@ struct WriteOptions {
   // writer that must not replace a file changed since it read it looks at it again here, so that
   // as little as the rename itself lies between its last look and the replacement.
   std::function<Status()> before_replace = {};
+  // Refuse to replace a file this user may not replace, as an editor refuses to save over it
+  // (file_write_refusal): looked at before anything is written and again at the last look, after
+  // before_replace, so that a file made read-only or immutable while the write ran is left as it
+  // is; its text is the write's failure. For files a user names; a store of the program's own is
+  // replaced whatever its mode.
+  bool refuse_protected = false;
+  // Where the write says what it met (WriteReport); none: not said.
+  WriteReport* report = nullptr;
 };
 
 // Writes through a temporary file ".<name>.halvestrom-<uuid>.tmp" beside the target (the name
 // cut short when the whole would pass the folder's longest file name, so that every name the
 // folder takes can be written): the replaced file's owner and group where this user may give
-// them and its permission bits (a secret stays 0600), write, fsync (unless not `durable`),
-// rename over the target, fsync of the folder (unless not
-// `durable`). Readers see the old or the new content, never a mix; the temporary file is removed
-// on every failure, and what interrupted writes of the same file left beside it is removed
-// before (remove_orphaned_temporaries_of; not with sweep_leftovers off). Errors, all naming the target, never the temporary:
-// "the file has no parent directory", "the path has no file name", before_replace's own text, "could not create <path>:
-// <reason>", "could not write <path>: <reason>", "could not flush <path>: <reason>", "could not
-// replace <path>: <reason>", and with create_parents "cannot create <folder>: <reason>".
+// them, its permission bits (a secret stays 0600) and its extended attributes, its access list
+// (ACL) among them, as copy tools carry them (not for a secret), write, fsync (unless not
+// `durable`), a last look at the target (its owner, group, mode and attributes carried again
+// where they changed meanwhile), rename over the target, fsync of the folder (unless not
+// `durable`). An access list the file system refuses leaves the group bits as the list gave
+// them to the group, never its mask's wider ones; what is not kept is said in the report.
+// Readers see the old or the new content, never a mix; the temporary file is removed on every
+// failure, and what interrupted writes of the same file left beside it is removed before
+// (remove_orphaned_temporaries_of; not with sweep_leftovers off). Errors, all naming the target,
+// never the temporary: "the file has no parent directory", "the path has no file name",
+// before_replace's own text, with refuse_protected file_write_refusal's text (also where the
+// rename meets a file made immutable after the last look), "could not create <path>: <reason>",
+// "could not write <path>: <reason>", "could not flush <path>: <reason>", "could not replace
+// <path>: <reason>", and with create_parents "cannot create <folder>: <reason>".
 Status write_file_atomic(const std::filesystem::path& path, std::string_view bytes, WriteOptions options = {});
 // The same, the content written by `fill` into the temporary file (open for writing at its
 // start), so that a large content need not be held whole: a failure of `fill` is given as its
@@ -130,8 +152,9 @@ std::expected<void, int> create_new_file(const std::filesystem::path& path, std:
 
 // ---- what a write into a folder would meet ----
 // The room left on the file system of `folder` (statvfs): the bytes free to this process, and
-// the new files (inodes) it may still make, none where the file system counts no files. Nothing
-// where the folder cannot be looked at.
+// the new files (inodes) it may still make, none where the file system counts no files (the
+// superuser's count takes in the room the file system keeps in reserve for it). Nothing where
+// the folder cannot be looked at.
 struct FolderRoom {
   std::uint64_t bytes = 0;
   std::optional<std::uint64_t> files;
@@ -147,6 +170,18 @@ std::optional<FolderRoom> folder_room(const std::filesystem::path& folder);
 // says nothing of them). The file's own permission bits do not bind a rename; see faccessat for
 // them.
 std::optional<std::string> file_replace_refusal(const std::filesystem::path& file);
+
+// Why this process's user may not replace `file` as an editor refuses to save over a file:
+// "<path> is read-only" (no write bit, which binds the superuser too, or this user may not write
+// it), else file_replace_refusal's texts. Nothing where the write would go on, and where no file
+// is there.
+std::optional<std::string> file_write_refusal(const std::filesystem::path& file);
+
+// What a replacement of `file` (a link's target) by this process's user would not keep, foreseen
+// before anything is written: "<path> has 1 other name (a hard link) ...", "<path> belongs to
+// user <uid>; the new file would belong to user <uid> ...", "<path> has group <gid>; ...".
+// Empty where it keeps all it can see.
+std::vector<std::string> file_replace_notes(const std::filesystem::path& file);
 
 // ---- names from outside ----
 // Whether a path or file name can name anything on disk: it holds no NUL character (the

@@ -7,6 +7,8 @@
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -194,6 +196,132 @@ TEST(Fs, FolderRoomCountsTheFilesLeftToMake) {
   ::waitpid(child, nullptr, 0);
   if (said == 's') GTEST_SKIP() << "no mount namespace of its own here";
   EXPECT_EQ(said, 'y');
+}
+
+// An access list in its stored form (system.posix_acl_access): version 2, then (tag, rights, id)
+// entries. This one gives user 65534 read and write beside a group that may only read.
+std::string acl_of(std::initializer_list<std::tuple<std::uint16_t, std::uint16_t, std::uint32_t>> entries) {
+  std::string out("\x02\0\0\0", 4);
+  const auto put = [&](std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+  };
+  for (const auto& [tag, rights, id] : entries) {
+    put(tag, 2);
+    put(rights, 2);
+    put(id, 4);
+  }
+  return out;
+}
+constexpr std::uint32_t kNoId = 0xFFFFFFFF;
+const std::string kNamedUserAcl = acl_of({{0x01, 6, kNoId}, {0x02, 6, 65534}, {0x04, 4, kNoId}, {0x10, 6, kNoId}, {0x20, 0, kNoId}});
+
+std::optional<std::string> xattr_of(const fs::path& p, const char* name) {
+  char buffer[4096];
+  const ssize_t got = ::getxattr(p.c_str(), name, buffer, sizeof buffer);
+  if (got < 0) return std::nullopt;
+  return std::string(buffer, static_cast<std::size_t>(got));
+}
+
+// A replaced file keeps its access list and its extended attributes, as copy tools carry them: the
+// named user keeps its write and the group bits stay the list's mask, not a group that may write;
+// a folder's default list does not reach a new file that replaces one without a list.
+TEST(Fs, AReplacedFileKeepsItsAccessListAndAttributes) {
+  pelnor::testing::TempDir dir;
+  const auto file = dir.path() / "deck.pptx";
+  ASSERT_TRUE(base::write_file_atomic(file, "old"));
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  if (::setxattr(file.c_str(), "system.posix_acl_access", kNamedUserAcl.data(), kNamedUserAcl.size(), 0) != 0)
+    GTEST_SKIP() << "no access lists on this file system: " << base::errno_text(errno);
+  const bool user_attrs = ::setxattr(file.c_str(), "user.origin", "kept", 4, 0) == 0;
+  base::WriteReport report;
+  ASSERT_TRUE(base::write_file_atomic(file, "new", {.report = &report}));
+  EXPECT_EQ(base::read_file(file, 10).value(), "new");
+  EXPECT_EQ(xattr_of(file, "system.posix_acl_access"), kNamedUserAcl);
+  EXPECT_EQ(mode_of(file), 0660u);  // the group bits show the list's mask
+  if (user_attrs) {
+    EXPECT_EQ(xattr_of(file, "user.origin"), "kept");
+  }
+  EXPECT_TRUE(report.notes.empty()) << report.notes.front();
+
+  // (A folder whose default list would give every new file the named user.)
+  const auto open_folder = dir.path() / "open";
+  fs::create_directory(open_folder);
+  const auto plain = open_folder / "plain.pptx";
+  ASSERT_TRUE(base::write_file_atomic(plain, "old"));
+  ASSERT_EQ(::chmod(plain.c_str(), 0640), 0);
+  ASSERT_EQ(::setxattr(open_folder.c_str(), "system.posix_acl_default", kNamedUserAcl.data(), kNamedUserAcl.size(), 0), 0);
+  ASSERT_TRUE(base::write_file_atomic(plain, "new"));
+  EXPECT_EQ(xattr_of(plain, "system.posix_acl_access"), std::nullopt);
+  EXPECT_EQ(mode_of(plain), 0640u);
+}
+
+// The last look right before the rename reads the target's rights and mode again: a mode changed
+// while the write ran is the new file's, and a file made read-only meanwhile is refused where the
+// caller asks it to be (a file the user names), left as it was, in its own words.
+TEST(Fs, TheLastLookReadsTheRightsAndTheModeAgain) {
+  pelnor::testing::TempDir dir;
+  const auto file = dir.path() / "deck.pptx";
+  ASSERT_TRUE(base::write_file_atomic(file, "old"));
+  ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  const auto chmod_while_written = [&](mode_t mode) {
+    return [&file, mode](int fd) -> base::Status {
+      EXPECT_EQ(::chmod(file.c_str(), mode), 0);
+      if (auto w = base::write_all(fd, "new"); !w) return base::fail(base::errno_text(w.error()));
+      return {};
+    };
+  };
+  for (const bool durable : {true, false}) {
+    SCOPED_TRACE(durable);
+    ASSERT_TRUE(base::write_file_atomic_with(file, chmod_while_written(0600), {.durable = durable}));
+    EXPECT_EQ(mode_of(file), 0600u);
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    base::WriteReport report;
+    const auto refused = base::write_file_atomic_with(file, chmod_while_written(0444),
+                                                      {.durable = durable, .refuse_protected = true, .report = &report});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), file.string() + " is read-only");
+    EXPECT_EQ(report.refused, file.string() + " is read-only");
+    EXPECT_EQ(base::read_file(file, 10).value(), "new");
+    EXPECT_EQ(mode_of(file), 0444u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    // Refused at the first look too, before anything is written.
+    EXPECT_EQ(base::write_file_atomic(file, "x", {.refuse_protected = true}).error(), file.string() + " is read-only");
+    ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+  }
+}
+
+// A file with another name (a hard link) is said: the write replaces this name only.
+TEST(Fs, AReplacedHardLinkIsSaid) {
+  pelnor::testing::TempDir dir;
+  const auto file = dir.path() / "deck.pptx";
+  const auto other = dir.path() / "same deck.pptx";
+  ASSERT_TRUE(base::write_file_atomic(file, "old"));
+  fs::create_hard_link(file, other);
+  const std::string note = file.string() +
+                           " has 1 other name (a hard link); a write puts its new file at this name only, and that "
+                           "name keeps the old content";
+  EXPECT_EQ(base::file_replace_notes(file), std::vector<std::string>{note});
+  base::WriteReport report;
+  ASSERT_TRUE(base::write_file_atomic(file, "new", {.report = &report}));
+  EXPECT_EQ(report.notes, std::vector<std::string>{note});
+  EXPECT_EQ(base::read_file(other, 10).value(), "old");
+  EXPECT_TRUE(base::file_replace_notes(file).empty());
+}
+
+// The room a writer has is its own: the superuser's takes in the file system's reserve.
+TEST(Fs, FolderRoomIsTheRoomOfTheWritingUser) {
+  pelnor::testing::TempDir dir;
+  struct statvfs st {};
+  ASSERT_EQ(::statvfs(dir.path().c_str(), &st), 0);
+  const auto room = base::folder_room(dir.path());
+  ASSERT_TRUE(room);
+  const std::uint64_t bavail = static_cast<std::uint64_t>(st.f_bavail) * st.f_frsize;
+  const std::uint64_t bfree = static_cast<std::uint64_t>(st.f_bfree) * st.f_frsize;
+  // (Other writers on the machine move the count a little between the two looks.)
+  const std::uint64_t expected = ::geteuid() == 0 ? bfree : bavail;
+  const std::uint64_t slack = 64ull << 20;
+  EXPECT_LT(room->bytes > expected ? room->bytes - expected : expected - room->bytes, slack);
+  if (bfree - bavail < 2 * slack) GTEST_SKIP() << "this file system keeps no reserve to tell the two apart";
 }
 
 TEST(Fs, ReadFileHonoursTheCap) {

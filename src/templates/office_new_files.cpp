@@ -47,9 +47,14 @@ base::Result<std::optional<base::json::Json>> office_file_save_dialog(std::strin
   fs::path path(chosen->front());
   if (!path.has_extension()) path += "." + std::string(office_file_extension(kind));
   const std::string shown = base::path_text(path);
-  // Atomic, so a failed write leaves a chosen existing file as it was.
-  if (auto written = base::write_file_atomic_errno(path, bytes); !written)
+  // Atomic, so a failed write leaves a chosen existing file as it was; one Hub may not replace
+  // (read-only, say) is left as it is, as an editor leaves it.
+  base::WriteReport report;
+  if (auto written = base::write_file_atomic_errno(path, bytes, {.follow_link = true, .refuse_protected = true, .report = &report});
+      !written) {
+    if (report.refused) return base::fail(*report.refused + "; nothing was written.");
     return base::fail("Could not write " + shown + ": " + base::errno_text(written.error()));
+  }
   const PreviewOpened opened = BASE_TRY(template_hooks().document_preview_open_file(app, shown));
   return base::json::Json{{"file_path", opened.file_path}, {"preview_ref", opened.preview_ref}};
 }

@@ -21,9 +21,16 @@ namespace json = base::json;
 
 namespace {
 
+// A file that stands at the path: one the Hub may not replace (read-only, immutable, another
+// user's in a shared folder) is said so, and no overwrite is offered for it.
 std::string already_exists(std::string_view path) {
+  if (auto refused = base::file_write_refusal(fs::path(std::string(path))))
+    return *refused + ". Choose another file_path.";
   return std::string(path) + " already exists. Choose another file_path, or pass overwrite: true to replace it.";
 }
+
+// The refusal of a file Hub may not replace, in the words update_presentation's write gives it.
+std::string not_replaced(std::string why) { return std::move(why) + "; nothing was written."; }
 
 bool same_name(std::string_view a, std::string_view b) {
   return base::equals_ignore_ascii_case(base::trim(a), base::trim(b));
@@ -50,9 +57,19 @@ base::Result<PptxTemplate> choose(const platform::AppHandle& app, const std::opt
 }
 
 // Writes the new file. Without overwrite only a path that is still free is written: a file that
-// appeared after the existence check is kept.
-base::Status write_presentation(const fs::path& path, const std::string& shown, std::string_view bytes, bool overwrite) {
-  if (overwrite) return base::write_file_atomic(path, bytes);
+// appeared after the existence check is kept. An overwrite replaces the file the path names (a
+// link is followed, as an update of the deck follows it), never one Hub may not replace, looked
+// at again right before the rename; what the new file could not keep of the old one goes to
+// `notes`.
+base::Status write_presentation(const fs::path& path, const std::string& shown, std::string_view bytes, bool overwrite,
+                                std::vector<std::string>& notes) {
+  if (overwrite) {
+    base::WriteReport report;
+    auto written = base::write_file_atomic(path, bytes, {.follow_link = true, .refuse_protected = true, .report = &report});
+    if (!written && report.refused) return base::fail(not_replaced(std::move(*report.refused)));
+    notes = std::move(report.notes);
+    return written;
+  }
   if (auto created = base::create_new_file(path, bytes); !created) {
     if (created.error() == EEXIST) return base::fail(already_exists(shown));
     return base::fail("could not create " + shown + ": " + base::errno_text(created.error()));
@@ -81,6 +98,9 @@ base::Result<json::Json> pptx_template_resolve(const platform::AppHandle& app,
   std::error_code ec;
   if (fs::is_directory(fs::status(path, ec))) return base::fail(shown + " is a folder.");
   if (!overwrite && fs::exists(fs::symlink_status(path, ec))) return base::fail(already_exists(shown));
+  if (overwrite) {
+    if (auto refused = base::file_write_refusal(path)) return base::fail(not_replaced(std::move(*refused)));
+  }
 
   const PptxTemplate chosen = BASE_TRY(choose(app, template_text));
   const std::string bytes = BASE_TRY(pptx_template_bytes(app, chosen));
@@ -89,12 +109,15 @@ base::Result<json::Json> pptx_template_resolve(const platform::AppHandle& app,
     fs::create_directories(folder, ec);
     if (ec) return base::fail("Could not create " + base::path_text(folder) + ": " + ec.message());
   }
-  BASE_TRY_VOID(write_presentation(path, shown, bytes, overwrite));
+  std::vector<std::string> notes;
+  BASE_TRY_VOID(write_presentation(path, shown, bytes, overwrite, notes));
 
   const std::string key = file_origin_key(shown);
   if (add_to_recent) add_to_recent(key);
   template_origin_record(app, "pptx", key, chosen.id);
-  return json::Json{{"file_path", key}, {"slides", chosen.slides}, {"template", chosen.name}};
+  json::Json reply{{"file_path", key}, {"slides", chosen.slides}, {"template", chosen.name}};
+  if (!notes.empty()) reply["notes"] = notes;
+  return reply;
 }
 
 base::Result<std::optional<json::Json>> pptx_templates_copy(const platform::AppHandle& app, std::string_view id) {

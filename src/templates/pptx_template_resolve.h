@@ -18,7 +18,12 @@ namespace pelnor::templates {
 // the trimmed text ignoring ASCII case. Writes the file (missing folders created; without
 // overwrite a file that appears meanwhile is kept and the call fails), hands its path to
 // `add_to_recent`, records its origin and answers {"file_path": its origin key, "slides",
-// "template": the template's name}.
+// "template": the template's name}. A file at the path that Hub may not replace
+// (base::file_write_refusal: read-only, immutable or append-only, another user's in a shared
+// folder) is never replaced, also when its rights change while the new one is written:
+// "<path> is read-only; nothing was written." with overwrite, "<path> is read-only. Choose another
+// file_path." without. An overwrite that could not keep all of the old file (another name of it,
+// its access list, its owner) says so in "notes", a list of texts.
 using RecentAdd = std::function<void(const std::string& file_path)>;
 base::Result<base::json::Json> pptx_template_resolve(const platform::AppHandle& app,
                                                      const std::optional<std::string>& template_text,

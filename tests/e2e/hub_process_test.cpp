@@ -716,11 +716,11 @@ struct AppendOnlyUndone {
   ~AppendOnlyUndone() { set_append_only(folder, false); }
 };
 
-// A write whose folder, made append-only once the write has looked at it, refuses both its rename
-// and the removal of its temporary fails and leaves the temporary; once the folder lets files go
-// again, the Hub takes it back while it runs. (A folder append-only before the write is refused
-// before anything is written.)
-TEST_F(HubProcess, ATemporaryTheFolderKeptIsRemovedOnceTheFolderLetsItGo) {
+// A write whose folder is made append-only while the write waits (after the commit's first look)
+// is refused by the write's own look before it makes its temporary, which such a folder would
+// keep: nothing is written and nothing is left beside the deck. (A temporary a folder keeps, of a
+// killed write, is taken back while the Hub runs: the test after this one.)
+TEST_F(HubProcess, AFolderMadeAppendOnlyWhileTheWriteWaitsIsRefusedAndKeepsNothing) {
   const std::string old = large_deck(64u << 10);
   const fs::path deck = deck_in_home(old);
   const fs::path decks = deck.parent_path();
@@ -740,8 +740,9 @@ TEST_F(HubProcess, ATemporaryTheFolderKeptIsRemovedOnceTheFolderLetsItGo) {
   ASSERT_TRUE(set_append_only(decks, true));
   const e2e::HttpAnswer answer = commit.get();
   EXPECT_GE(answer.status, 400) << answer.body;
-  EXPECT_NE(answer.body.find("nothing was written"), std::string::npos) << answer.body;
-  EXPECT_EQ(temporaries_in(decks).size(), 1u);
+  EXPECT_NE(answer.body.find("is append-only (chattr +a), so no file in it can be replaced; nothing was written"),
+            std::string::npos) << answer.body;
+  EXPECT_EQ(temporaries_in(decks).size(), 0u);
   EXPECT_TRUE(read_bytes(deck) == old);
   set_append_only(decks, false);
   EXPECT_TRUE(eventually([&] { return temporaries_in(decks).empty(); }, 20s)) << read_bytes(err);

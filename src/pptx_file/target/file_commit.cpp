@@ -558,6 +558,9 @@ class Commit {
   // What the write's own first steps would meet: another writer holding the deck, its folder
   // refusing a new file or without room for the deck.
   std::optional<std::string> refused_first_;
+  // What the written deck could not keep of the one it replaced, or a dry run foresees so
+  // (base::file_replace_notes): another name of the deck, an access list, its owner.
+  std::vector<std::string> file_notes_;
   // This write's turn among the Hub's own writes of the deck.
   std::optional<DeckWriteTurn> turn_;
   // Stopped once the writes are called off or the caller goes away: the waits end then.
@@ -859,6 +862,7 @@ WriteOutcome Commit::write_blocking() {
   bool changed = false;
   std::optional<std::string> damaged;
   bool unreadable = false;
+  base::WriteReport report;
   auto done = base::write_file_atomic_with(
       deck_path_,
       [&](int fd) -> base::Status {
@@ -878,9 +882,18 @@ WriteOutcome Commit::write_blocking() {
          if (file_stamp(deck_path_) == stamp_) return {};
          changed = true;
          return base::fail(changed_text);
-       }});
+       },
+       // (The deck's rights looked at again then too: a deck made read-only or immutable while it
+       // streamed stays as it is.)
+       .refuse_protected = true,
+       .report = &report});
   own_temporaries_after_write(base::path_text(deck_path_));
   if (changed || (!done && file_stamp(deck_path_) != stamp_)) return {409, changed_text};
+  if (!done && report.refused) {
+    api::ApiFailure failure = write_refusal(done.error());
+    return {failure.status, std::move(failure.message), true};
+  }
+  file_notes_ = std::move(report.notes);
   // A part of the deck that is not what its directory says: the deck is refused as it stands.
   if (!done && damaged) {
     return {400, base::path_text(deck_path_) + " is damaged, so it cannot be written: " + done.error() +
@@ -954,6 +967,7 @@ base::Task<void> Commit::write_scratch() {
   } else {
     refused_first_ = folder_refusal(folder, room, written_deck_ ? std::optional(written_deck_->size()) : std::nullopt);
   }
+  if (!refused_first_) file_notes_ = base::file_replace_notes(deck_path_);
 }
 
 // The reply of a dry run beside this Hub's write of its deck: the write it tries would wait for
@@ -1043,6 +1057,7 @@ base::Task<Json> Commit::reply() {
       }
     }
   }
+  if (!file_notes_.empty()) reply["notes"] = file_notes_;
   if (file_written_ && pptx_office_lock_exists(deck_path_)) {
     reply["note"] =
         "PowerPoint has this deck open and does not reload it: close it there without saving and reopen to see the change.";
@@ -1089,17 +1104,9 @@ base::Task<void> commit_to_end(platform::AppHandle app, FileCommitRequest reques
 
 }  // namespace
 
-std::optional<std::string> pptx_deck_write_refusal(const fs::path& deck) {
-  struct stat st {};
-  if (::stat(deck.c_str(), &st) != 0) return std::nullopt;  // (the deck's read says why)
-  const std::string path = base::path_text(deck);
-  // A file with no write bit is read-only to everyone, the superuser too, as editors take it.
-  if ((st.st_mode & 0222) == 0) return path + " is read-only";
-  // (EPERM: an immutable deck, which the look below names. A read-only file system is the
-  // write's own refusal, which says what to do instead.)
-  if (::faccessat(AT_FDCWD, deck.c_str(), W_OK, AT_EACCESS) != 0 && errno == EACCES) return path + " is read-only";
-  return base::file_replace_refusal(deck);
-}
+// (The one refusal of every road that replaces a file the user names: create_presentation's
+// overwrite runs it too.)
+std::optional<std::string> pptx_deck_write_refusal(const fs::path& deck) { return base::file_write_refusal(deck); }
 
 base::Task<api::ApiResult<Json>> pptx_file_commit(platform::AppHandle app, FileCommitRequest request) {
   // 1. The target; the first chart reference names the deck when nothing else does.

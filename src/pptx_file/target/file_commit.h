@@ -94,7 +94,8 @@ void pptx_file_own_temporaries_sweep(const std::vector<std::string>& known_decks
 // refuses to save over a file: "<path> is read-only" (it has no write bit, which binds the
 // superuser too, or the Hub's user may not write it), or what the system would refuse of
 // replacing it (base::file_replace_refusal: an immutable or append-only deck or folder, another
-// user's deck in a sticky shared folder). Nothing where the write would go on.
+// user's deck in a sticky shared folder): base::file_write_refusal, the check of every road that
+// replaces a file the user names. Nothing where the write would go on.
 std::optional<std::string> pptx_deck_write_refusal(const std::filesystem::path& deck);
 
 // Replaces the slide editor (the office editor's) for every later commit.
@@ -135,11 +136,16 @@ struct FileCommitRequest {
 // find it; one beside a write of its deck from this Hub answers at once that it tried nothing
 // ("dry_run_waits"), since the deck the write would edit is the one that write leaves. A deck the
 // write may not replace (pptx_deck_write_refusal) is refused before anything is read, rendered or
-// waited for, and again right before its write: (422 typed as a refusal, "<path> is read-only;
-// nothing was written.", and so for the other reasons). A part the write's copy cannot read from
-// the file (a read error of its disk) is the read's own failure, typed as a refusal: (422,
-// "<path>: could not read <part>: <reason>; nothing was written."). The new deck keeps the old
-// one's mode, and its owner and group where the Hub's user may give them. Nor is a deck written
+// waited for, again right before its write, and at the last look before the rename, so that a
+// deck made read-only or immutable while it streams is left as it is: (422 typed as a refusal,
+// "<path> is read-only; nothing was written.", and so for the other reasons). What the written
+// deck could not keep of the old one (another name of it, which keeps the old content; an access
+// list its file system refused; an owner or group the Hub's user may not give) is said in
+// "notes" (a list of texts), which a dry run fills with what it foresees. A part the write's copy
+// cannot read from the file (a read error of its disk) is the read's own failure, typed as a
+// refusal: (422, "<path>: could not read <part>: <reason>; nothing was written."). The new deck
+// keeps the old one's mode, its extended attributes and access list, and its owner and group
+// where the Hub's user may give them. Nor is a deck written
 // whose write a stop of the Hub called off (app/write_call_off.h) before it began: (503, "the Hub
 // is stopping; this write was called off before it replaced <path>, so nothing was written.
 // ..."), answered when the call-off comes, whatever step the commit is in, which then ends at its

@@ -1,9 +1,19 @@
 // The template store's services: presentations written from templates, the merge of shared
 // Google templates, guides and the store the application makes for itself.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iostream>
+#include <tuple>
 
 #include "projects/presentations_state.h"
 #include "projects/recent_files.h"
@@ -170,6 +180,123 @@ TEST_F(TemplateStoreTest, AFileThatAppearsBeforeTheWriteIsKept) {
   EXPECT_EQ(read(target), "made by someone else");
   EXPECT_TRUE(recent().empty());
   EXPECT_TRUE(lists().origins.empty());
+}
+
+// Sets or clears an inode flag (FS_IMMUTABLE_FL); false where this file system or user cannot.
+bool inode_flag(const fs::path& path, int flag, bool on) {
+  base::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  int flags = 0;
+  if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+  flags = on ? (flags | flag) : (flags & ~flag);
+  return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+}
+
+// A deck Hub may not replace is never replaced by a new one, with overwrite or without, and the
+// refusal without overwrite does not offer it: the words are update_presentation's.
+TEST_F(TemplateStoreTest, AnOverwriteNeverReplacesADeckHubMayNotReplace) {
+  fs::create_directories(out_);
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path&)> make;  // false: cannot be made here
+    std::string why;                            // after the path
+    std::function<void(const fs::path&)> undo = [](const fs::path&) {};
+  };
+  const Case cases[] = {
+      {"a deck of mode 0444", [](const fs::path& p) { return ::chmod(p.c_str(), 0444) == 0; }, " is read-only"},
+      {"an immutable deck", [](const fs::path& p) { return inode_flag(p, FS_IMMUTABLE_FL, true); },
+       " is immutable (chattr +i)", [](const fs::path& p) { inode_flag(p, FS_IMMUTABLE_FL, false); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path deck = out_ / (std::string(c.name) + ".pptx");
+    write(deck, "the user's 47 KB deck");
+    if (!c.make(deck)) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": not to be made here\n";
+      continue;
+    }
+    const auto kept = resolve({}, deck);
+    ASSERT_FALSE(kept.has_value());
+    EXPECT_EQ(kept.error(), deck.string() + c.why + ". Choose another file_path.");
+    const auto replaced = resolve({}, deck, /*overwrite=*/true);
+    ASSERT_FALSE(replaced.has_value());
+    EXPECT_EQ(replaced.error(), deck.string() + c.why + "; nothing was written.");
+    EXPECT_EQ(read(deck), "the user's 47 KB deck");
+    c.undo(deck);
+  }
+  EXPECT_TRUE(recent().empty());
+  EXPECT_EQ(std::distance(fs::directory_iterator(out_), fs::directory_iterator()), 2);
+}
+
+// A Hub run as another user (a child of the test, as nobody) may not replace root's deck in a
+// folder anyone may write, open or sticky: its overwrite is refused and the deck stays root's.
+TEST_F(TemplateStoreTest, AnOverwriteAsAnotherUserLeavesRootsDeckInAnOpenFolder) {
+  if (::geteuid() != 0) GTEST_SKIP() << "running as another user needs the superuser";
+  ASSERT_EQ(::chmod(home_.home().c_str(), 0755), 0);
+  const uid_t nobody = 65534;
+  for (const mode_t folder_mode : {mode_t{0777}, mode_t{01777}}) {
+    SCOPED_TRACE(folder_mode);
+    const fs::path folder = home_.home() / ("shared-" + std::to_string(folder_mode));
+    fs::create_directories(folder);
+    ASSERT_EQ(::chmod(folder.c_str(), folder_mode), 0);
+    const fs::path deck = folder / "q1.pptx";
+    write(deck, "root's deck");
+    ASSERT_EQ(::chmod(deck.c_str(), 0644), 0);
+    int out[2];
+    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+      ::close(out[0]);
+      if (::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0) ::_exit(3);
+      const auto got = resolve({}, deck, /*overwrite=*/true);
+      const std::string said = got ? "written" : got.error();
+      (void)!::write(out[1], said.data(), said.size());
+      ::_exit(0);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
+    ::close(out[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "this superuser may not take another user's ids";
+    EXPECT_EQ(said, deck.string() + " is read-only; nothing was written.");
+    EXPECT_TRUE(read(deck) == "root's deck") << "the deck was replaced";
+    struct stat st {};
+    ASSERT_EQ(::stat(deck.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 0u);
+  }
+}
+
+// An overwrite keeps the access list of the deck it replaces (a named user keeps its write, the
+// group its own rights), and says that another name of the deck keeps the old one.
+TEST_F(TemplateStoreTest, AnOverwriteKeepsTheAccessListAndSaysAnotherName) {
+  fs::create_directories(out_);
+  const fs::path deck = out_ / "listed.pptx";
+  write(deck, "old");
+  ASSERT_EQ(::chmod(deck.c_str(), 0640), 0);
+  // user::rw-, user:65534:rw-, group::r--, mask::rw-, other::---
+  std::string acl("\x02\0\0\0", 4);
+  for (const auto& [tag, rights, id] : {std::tuple{1, 6, ~0u}, {2, 6, 65534u}, {4, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}}) {
+    const std::uint64_t entry = std::uint64_t(tag) | std::uint64_t(rights) << 16 | std::uint64_t(id) << 32;
+    for (int i = 0; i < 8; ++i) acl.push_back(static_cast<char>((entry >> (8 * i)) & 0xFF));
+  }
+  if (::setxattr(deck.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "no access lists on this file system";
+  fs::create_hard_link(deck, out_ / "also.pptx");
+  const auto replaced = resolve({}, deck, /*overwrite=*/true);
+  ASSERT_TRUE(replaced.has_value()) << replaced.error();
+  EXPECT_EQ(read(deck), std::string(blank_presentation_bytes()));
+  char back[256];
+  const ssize_t got = ::getxattr(deck.c_str(), "system.posix_acl_access", back, sizeof back);
+  EXPECT_EQ(got > 0 ? std::string(back, static_cast<std::size_t>(got)) : "", acl);
+  struct stat st {};
+  ASSERT_EQ(::stat(deck.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0660u);
+  EXPECT_EQ(replaced->value("notes", Json::array()),
+            Json::array({deck.string() + " has 1 other name (a hard link); a write puts its new file at this name "
+                                         "only, and that name keeps the old content"}));
+  EXPECT_EQ(read(out_ / "also.pptx"), "old");
 }
 
 TEST_F(TemplateStoreTest, MergeKeepsListedTemplatesAndFailedUploads) {

@@ -6,6 +6,7 @@
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <ctime>
@@ -20,6 +21,7 @@
 #include <set>
 #include <stop_token>
 #include <thread>
+#include <tuple>
 
 #include "base/crypto.h"
 #include "base/text_join.h"
@@ -1158,6 +1160,102 @@ TEST_F(FileTargetCommit, AWrittenDeckKeepsItsModeOwnerAndGroup) {
   EXPECT_EQ(after.st_uid, before.st_uid);
   EXPECT_EQ(after.st_gid, before.st_gid);
   if (!root) std::cout << "[ SKIPPED  ] the deck's owner kept: needs the superuser to give the deck away\n";
+}
+
+// The last look before the rename reads the deck's rights again: a deck made read-only or
+// immutable while the new one streams into its temporary is refused in its own words and left as
+// it was, its mode too.
+TEST_F(FileTargetCommit, ADeckMadeReadOnlyWhileItIsWrittenIsLeftAsItWas) {
+  pptx_file_slide_editor_set(editor_.editor());
+  struct Case {
+    const char* name;
+    std::function<bool(const fs::path&, std::optional<InodeFlag>&)> make;  // false: not to be made here
+    std::string why;
+    mode_t mode_after;
+  };
+  const Case cases[] = {
+      {"chmod 0444", [](const fs::path& deck, std::optional<InodeFlag>&) { return ::chmod(deck.c_str(), 0444) == 0; },
+       " is read-only", 0444},
+      {"chattr +i",
+       [](const fs::path& deck, std::optional<InodeFlag>& flag) {
+         flag.emplace(deck, FS_IMMUTABLE_FL);
+         return flag->set();
+       },
+       " is immutable (chattr +i)", 0644},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path deck = new_deck();
+    ASSERT_EQ(::chmod(deck.c_str(), 0644), 0);
+    const std::string bytes = *base::read_file(deck, 1 << 24);
+    std::optional<InodeFlag> flag;
+    bool made = false;
+    FileCommitRequest request = touch_request(false);
+    request.file_path = deck.string();
+    request.while_writing = [&](const fs::path& written) { made = c.make(written, flag); };
+    auto reply = commit(std::move(request));
+    if (!made) {
+      std::cout << "[ SKIPPED  ] " << c.name << ": not to be made here\n";
+      continue;
+    }
+    ASSERT_FALSE(reply.has_value()) << reply->dump();
+    EXPECT_EQ(reply.error(), (api::ApiFailure{mcp::kRefusalStatus, deck.string() + c.why + "; nothing was written.", true}));
+    EXPECT_EQ(*base::read_file(deck, 1 << 24), bytes);
+    struct stat st {};
+    ASSERT_EQ(::stat(deck.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode_after);
+    EXPECT_EQ(std::distance(fs::directory_iterator(deck.parent_path()), fs::directory_iterator()), 1);
+  }
+}
+
+// A deck with an access list keeps it: the named user keeps its write, and the group keeps only
+// its own rights (the group bits stay the list's mask, which a plain copy of the mode would give
+// the whole group). Another name of the deck is said, by the write and by its dry run.
+TEST_F(FileTargetCommit, AnAccessListedOrLinkedDeckKeepsWhatItHadOrSaysIt) {
+  pptx_file_slide_editor_set(editor_.editor());
+  ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
+  // user::rw-, user:65534:rw-, group::r--, mask::rw-, other::---
+  std::string acl("\x02\0\0\0", 4);
+  for (const auto& [tag, rights, id] : {std::tuple{1, 6, ~0u}, {2, 6, 65534u}, {4, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}}) {
+    const std::uint64_t entry = std::uint64_t(tag) | std::uint64_t(rights) << 16 | std::uint64_t(id) << 32;
+    for (int i = 0; i < 8; ++i) acl.push_back(static_cast<char>((entry >> (8 * i)) & 0xFF));
+  }
+  if (::setxattr(path_.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
+    GTEST_SKIP() << "no access lists on this file system";
+  const bool attribute = ::setxattr(path_.c_str(), "user.project", "Q1", 2, 0) == 0;
+  struct stat before {};
+  ASSERT_EQ(::stat(path_.c_str(), &before), 0);
+  const auto xattr = [&](const char* name) {
+    char back[256];
+    const ssize_t got = ::getxattr(path_.c_str(), name, back, sizeof back);
+    return got >= 0 ? std::string(back, static_cast<std::size_t>(got)) : std::string("(none)");
+  };
+  auto written = commit(touch_request(false));
+  ASSERT_TRUE(written.has_value()) << written.error().message;
+  EXPECT_EQ(written->at("written"), true);
+  EXPECT_FALSE(written->contains("notes")) << written->dump();
+  struct stat after {};
+  ASSERT_EQ(::stat(path_.c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino);
+  EXPECT_EQ(xattr("system.posix_acl_access"), acl);
+  if (attribute) {
+    EXPECT_EQ(xattr("user.project"), "Q1");
+  }
+  EXPECT_EQ(after.st_mode & 07777, 0660u);
+  EXPECT_EQ(after.st_gid, before.st_gid);
+
+  const fs::path other = fs::path(path_).parent_path() / "same deck.pptx";
+  fs::create_hard_link(path_, other);
+  const Json said = Json::array({path_ + " has 1 other name (a hard link); a write puts its new file at this name only, "
+                                         "and that name keeps the old content"});
+  auto dry = commit(touch_request(true));
+  ASSERT_TRUE(dry.has_value()) << dry.error().message;
+  EXPECT_EQ(dry->value("notes", Json()), said) << dry->dump();
+  const std::string linked = deck_on_disk();
+  auto split = commit(touch_request(false));
+  ASSERT_TRUE(split.has_value()) << split.error().message;
+  EXPECT_EQ(split->value("notes", Json()), said) << split->dump();
+  EXPECT_EQ(*base::read_file(other, 1 << 24), linked);
 }
 
 // Another user's deck is read-only to the Hub's user where that user may not write it, and a
