@@ -341,7 +341,7 @@ TEST(ChartBridges, AnEditSaysWhereTheMarksWentAndKeepsAnUnmarkedColumnUnmarked) 
             Json::parse(R"([{"columnIndex":4,"isTotal":true},{"columnIndex":2,"isTotal":false}])"));
   const std::string said = outcome.details["warnings"].back();
   for (const char* part : {"\"Price\" moved with it to columnIndex 2", "the mark of \"H1 FY25\" (columnIndex 3) went with its column",
-                           "the recipe's totals are \"FY25\" (columnIndex 4)"})
+                           "the mark of \"FY25\" moved with it to columnIndex 4"})
     EXPECT_NE(said.find(part), std::string::npos) << part << " in " << said;
   EXPECT_FALSE(outcome.details.contains("not_applied")) << outcome.details.dump();
   // An edit that keeps the columns moves nothing and says nothing of them.
