@@ -545,7 +545,8 @@ bool bridge_same(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::ma
 
 // The rule, walked once over the new columns from the first: marks follow their columns by name
 // (`columns_moved`), a mark that lands on the first column is dropped, a column no old column
-// became is a total when its cell holds the running total of the steps before it (not 0), and
+// became is a total when its cell holds the running total of the steps before it (not 0, and with
+// a step between it and the opening or the last total, which it would repeat), and
 // every other column keeps its role. Each total leaves the running total as it is; each step
 // adds its cell. A total whose cell holds another number keeps its mark: the drawing and the
 // operation's reply say both numbers.
@@ -588,6 +589,7 @@ BridgeTotals bridge_totals_after_edit(const Json& marks, const ChartTable& befor
   }
   std::vector<std::size_t> found;
   double running = 0;
+  bool stepped = false;  // a step since the opening or the last total: a total there would repeat it
   for (std::size_t c = 0; c < n; ++c) {
     const std::optional<double> cell = bridge_cell(after, c);
     if (c == 0) {
@@ -599,14 +601,17 @@ BridgeTotals bridge_totals_after_edit(const Json& marks, const ChartTable& befor
           if (landed[i] == 0u) keep[i] = false;
       }
     } else if (role[c] == true) {
+      stepped = false;
       continue;
-    } else if (!role[c] && !claimed[c] && cell && running != 0 && bridge_same(*cell, running)) {
+    } else if (!role[c] && !claimed[c] && stepped && cell && running != 0 && bridge_same(*cell, running)) {
+      stepped = false;
       found.push_back(c);
       out.said.push_back(column_said(after.categories, c) + " is new and holds " + chart_value_said(*cell) +
                          ", the running total before it: it is drawn as a total");
       continue;
     }
     running += cell.value_or(0.0);
+    stepped = c > 0;
   }
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (!keep[i]) continue;
