@@ -661,7 +661,7 @@ void totals_off_their_cells(const Json& doc, std::string_view op, Unapplied& una
 }
 
 // A waterfall's stored total marks after an edit changed its data from `before`, by the bridge
-// rule. Gives what changed, in words; nothing when no mark changed.
+// rule. Gives what moved, went or was found, in words; nothing when no mark did.
 std::optional<std::string> totals_after_edit(Json& doc, const Json& marks, const ChartTable& before) {
   if (base::json::string_member(doc, "chartType") != "waterfall") return std::nullopt;
   const ChartTable after = chart_table_of(doc);
@@ -669,9 +669,8 @@ std::optional<std::string> totals_after_edit(Json& doc, const Json& marks, const
   BridgeTotals rule = bridge_totals_after_edit(marks, before, after);
   const bool had = marks.is_array();
   if (!had && rule.marks.empty()) return std::nullopt;
-  const bool changed = !had || rule.marks != marks;
   object_member(object_member(doc, "setup"), "waterfall")["totals"] = std::move(rule.marks);
-  if (!changed || rule.said.empty()) return std::nullopt;
+  if (rule.said.empty()) return std::nullopt;
   std::string text = "edit: the waterfall's totals follow their columns: ";
   for (std::size_t i = 0; i < rule.said.size() && i < 8; ++i) text += (i ? "; " : "") + rule.said[i];
   if (rule.said.size() > 8) text += "; and " + std::to_string(rule.said.size() - 8) + " more";
