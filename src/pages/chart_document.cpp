@@ -359,9 +359,10 @@ std::string recipe_totals_note(const Json& recipe, const ChartTable& table, cons
                                     : "the last column and the subtotals " + named + " are drawn as totals") +
                      ", at the running total whatever its cell holds; every other column is a step. "
                      "setup.waterfall.totals (create_chart or setup_chart_type) marks other subtotals, adding to "
-                     "these ({columnIndex, isTotal: false} unmarks one). An edit that adds, removes or reorders "
-                     "columns keeps them: the last column stays the closing total, the subtotals are found by name "
-                     "and a mark of the caller's moves with its column";
+                     "these ({columnIndex, isTotal: false} unmarks one). After an edit of the data, the first "
+                     "column is the opening and never a total, a total keeps its role wherever its column's name now "
+                     "stands, a column the edit adds is a total when its cell holds the running total before it, and "
+                     "every other column stays a step";
   if (const Json* names = base::json::find(recipe, {"build", "waterfallSubtotals"}); names && names->is_array()) {
     note += "; a subtotal is found by its whole name (";
     for (std::size_t i = 0; i < names->size() && i < 3; ++i)

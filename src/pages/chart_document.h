@@ -14,8 +14,8 @@
 //   "axes"       {"bottom"|"left"|"right": {"visible","title","min","max","tickInterval","gridlines"}}
 //   "numberFormats" {"yAxis"|"dataLabels"|"totals": format_numbers fields}
 //   "setup"      {"waterfall","combo","pie"} as setup_chart_type gives them
-//   "recipe"     the id of the bridge recipe whose totals the waterfall marks, found again when an
-//                edit changes the columns
+//   "recipe"     the id of the bridge recipe whose totals the waterfall marks, found again when its
+//                data is given whole without marks to a window that holds no chart
 //   "layout"     {"orientation","backgroundColor"}
 //   "houseStyle" what apply_house_style gave
 //   "annotations" lines at values and brackets, each with its "id" (manage_annotations)
