@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <set>
@@ -599,6 +600,69 @@ TEST(ChartBridges, EveryBridgeRecipeDrawsItsOwnTotalsAndTheCallersMarks) {
   std::cout << "[bridges] " << charts << " charts, " << wrong << " drawn wrong\n";
   EXPECT_EQ(charts, 28u);
   EXPECT_EQ(wrong, 0u) << testing::PrintToString(faults);
+}
+
+// An edit of a long bridge (a column put before the closing) costs about what the same edit of an
+// unmarked waterfall does: the rule walks the columns once, and its marks are looked up by column.
+TEST(ChartBridges, AnEditOfAMarkedBridgeCostsAboutWhatAnUnmarkedOnesDoes) {
+  const auto bridge = [](std::size_t columns, bool put_before_closing) {
+    ChartTable table;
+    ChartSeriesRow row{"V", {}};
+    double running = 0;
+    for (std::size_t c = 0; c + 1 < columns; ++c) {
+      const bool subtotal = c > 0 && c % 10 == 0;
+      table.categories.push_back((subtotal ? "S" : "D") + std::to_string(c));
+      const double v = subtotal ? running : (c == 0 ? 1000.0 : static_cast<double>(c % 7) - 3);
+      if (!subtotal) running += v;
+      row.values.push_back(v);
+    }
+    if (put_before_closing) {
+      table.categories.push_back("Late");
+      row.values.push_back(5);
+      running += 5;
+    }
+    table.categories.push_back("Closing");
+    row.values.push_back(running);
+    table.series.push_back(std::move(row));
+    return table;
+  };
+  const auto args_of = [](const ChartTable& t) {
+    Json values = Json::array();
+    for (const auto& v : t.series[0].values) values.push_back(*v);
+    return Json{{"categories", t.categories}, {"series", {{{"name", "V"}, {"values", values}}}}};
+  };
+  for (const std::size_t columns : {80u, 800u, 8000u}) {
+    const ChartTable before = bridge(columns, false), after = bridge(columns, true);
+    Json unmarked = nullptr, spec = args_of(before);
+    spec["type"] = "waterfall";
+    ASSERT_TRUE(chart_document_apply(unmarked, "create", spec).ok);
+    Json marks = Json::array();
+    for (std::size_t c = 10; c + 1 < columns; c += 10) marks.push_back(Json{{"columnIndex", c}, {"isTotal", true}});
+    marks.push_back(Json{{"columnIndex", columns - 1}, {"isTotal", true}});
+    Json marked = unmarked;
+    ASSERT_TRUE(chart_document_apply(marked, "setup_chart_type", Json{{"waterfall", {{"totals", marks}}}}).ok);
+    // The fastest of five runs of each edit, each on a fresh copy of its chart.
+    const auto cost = [&](const Json& doc) {
+      double best = 1e9;
+      for (int run = 0; run < 5; ++run) {
+        Json copy = doc;
+        const auto t0 = std::chrono::steady_clock::now();
+        const OpOutcome outcome = chart_document_apply(copy, "edit", args_of(after));
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        EXPECT_TRUE(outcome.ok) << outcome.error;
+        if (&doc == &marked) {
+          EXPECT_EQ(totals_of(copy).size(), marks.size()) << columns;
+          EXPECT_TRUE(totals_of(copy).contains(columns)) << columns;
+          EXPECT_FALSE(outcome.details.contains("not_applied")) << outcome.details.dump().substr(0, 400);
+        }
+      }
+      return best;
+    };
+    const double with_rule = cost(marked), without = cost(unmarked);
+    std::cout << "[bridge edit] " << columns << " columns: " << with_rule << " ms marked, " << without
+              << " ms unmarked\n";
+    EXPECT_LT(with_rule, 3 * without + 5) << columns << " columns";
+  }
 }
 
 }  // namespace
