@@ -461,24 +461,9 @@ OpOutcome op_set_chart_data(Json& doc, const Json& args) {
   if (!data) return OpOutcome::failed("set_chart_data needs chart_data");
   auto read = chart_document_read(*data);
   if (!read) return OpOutcome::failed("set_chart_data: " + read.error());
-  // The totals as an edit reads them: data sent back with the marks it was read with (or with
-  // none) is an edit of the chart's columns, its marks following their names; marks that differ
-  // from the chart's are the caller's, by number.
-  const bool waterfall = base::json::string_member(*read, "chartType") == "waterfall";
-  const bool was_waterfall = base::json::string_member(doc, "chartType") == "waterfall";
-  const Json before_marks = stored_marks(doc);
-  const Json given = stored_marks(*read);
-  const ChartTable before = chart_table_of(doc);
+  const Json current = std::move(doc);
   doc = std::move(*read);
-  std::optional<std::string> totals;
-  if (waterfall && was_waterfall && (given.is_null() || given == before_marks)) {
-    if (given.is_null() && before_marks.is_array())
-      object_member(object_member(doc, "setup"), "waterfall")["totals"] = before_marks;
-    totals = totals_after_edit(doc, before_marks, before);
-    if (totals) totals->replace(0, 4, "set_chart_data");
-  } else if (waterfall && given.is_null()) {
-    totals = recipe_totals_found(doc);
-  }
+  const std::optional<std::string> totals = chart_data_totals_read(current, doc);
   Unapplied unapplied;
   intervals_after_data(doc, "set_chart_data", unapplied);
   totals_off_their_cells(doc, "set_chart_data", unapplied);
@@ -643,6 +628,22 @@ std::vector<std::string> bridge_totals_off_their_cells(const Json& doc) {
                   (c == 0 ? ", the opening's running total" : ", the running total before it"));
   }
   return out;
+}
+
+std::optional<std::string> chart_data_totals_read(const Json& current, Json& data) {
+  const bool waterfall = base::json::string_member(data, "chartType") == "waterfall";
+  const bool was_waterfall = base::json::string_member(current, "chartType") == "waterfall";
+  const Json before_marks = stored_marks(current);
+  const Json given = stored_marks(data);
+  if (waterfall && was_waterfall && (given.is_null() || given == before_marks)) {
+    if (given.is_null() && before_marks.is_array())
+      object_member(object_member(data, "setup"), "waterfall")["totals"] = before_marks;
+    std::optional<std::string> totals = totals_after_edit(data, before_marks, chart_table_of(current));
+    if (totals) totals->replace(0, 4, "set_chart_data");
+    return totals;
+  }
+  if (waterfall && given.is_null()) return recipe_totals_found(data);
+  return std::nullopt;
 }
 
 namespace {

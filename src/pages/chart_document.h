@@ -111,6 +111,13 @@ bool bridge_same(double cell, double running);
 // The totals of a waterfall document drawn at a number other than their cell, in words.
 std::vector<std::string> bridge_totals_off_their_cells(const Json& document);
 
+// Chart data given whole in place of a chart's `current` document, its totals read as an edit
+// reads them: given with the marks it was read with (or none), they follow their columns by the
+// bridge rule; given with other marks, those are the caller's, by number; given without marks
+// where the chart was no waterfall, a recipe bridge's totals are found on the data. Rewrites
+// `data`'s marks; gives what moved, in words.
+std::optional<std::string> chart_data_totals_read(const Json& current, Json& data);
+
 // Runs one write or refused operation on the document. Read operations are the page's.
 OpOutcome chart_document_apply(Json& document, std::string_view op, const Json& args);
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <set>
 
+#include "api/handlers/file_services.h"
 #include "base/fs.h"
 #include "pages/chart_checks.h"
 #include "pages/chart_document.h"
@@ -160,6 +161,45 @@ TEST_F(DeckBridgeEdits, ATotalLeftOffItsCellIsWrittenSaidAndNotVerified) {
   EXPECT_EQ(w.entry["status"], "written") << w.entry.dump();
   EXPECT_EQ(w.entry["verified"], false) << w.entry.dump();
   EXPECT_NE(w.entry.value("not_verified", "").find("misread"), std::string::npos) << w.entry.dump();
+}
+
+// set_chart_data on a deck chart loads the chart's data afresh (the load route's services): its
+// own get_chart_data table sent back with a column put before the closing, with its marks as read
+// or without its setup, keeps the totals their cells hold, read against the session it replaces.
+TEST_F(DeckBridgeEdits, ABridgesOwnDataLoadedBackByItsReferenceKeepsItsTotals) {
+  for (const bool bare : {false, true}) {
+    Json bridge = bridge_of("revenue-bridge", R"(["FY24","Price","Volume","H1 FY25","Mix","FX","FY25"])",
+                            "[100,12,-5,107,8,-3,112]", R"([{"columnIndex":3,"isTotal":true}])");
+    const std::string ref = deck_holding(bridge, bare ? "loaded-bare" : "loaded");
+    // A session open on the chart, as get_chart_data reads it.
+    auto label = run(pptx_file_open_chart(app(), *pptx_file_chart_ref_parse(ref)));
+    ASSERT_TRUE(label.has_value()) << label.error().message;
+    auto read = run(mcp_chart_op_run(app(), *label, "get_chart_data", Json::object()));
+    ASSERT_TRUE(read.has_value()) << read.error().message;
+    Json data = read->at("chart_data");
+    pages::ChartTable table = pages::chart_table_of(data);
+    table.categories.insert(table.categories.end() - 1, "Promo");
+    table.series[0].values.insert(table.series[0].values.end() - 1, 2.0);
+    table.series[0].values.back() = 114;
+    pages::chart_table_store(data, table);
+    if (bare) data.erase("setup");
+    // The load route: the picture found, the old session closed, a new one opened on the data.
+    const auto services = api::handlers::file_services();
+    auto opener = run(services->pptx.locate(app(), ref));
+    ASSERT_TRUE(opener.has_value()) << opener.error().message;
+    services->pptx.session_close(app(), ref);
+    auto loaded = run((*opener)(data));
+    ASSERT_TRUE(loaded.has_value()) << loaded.error().message;
+    auto now = run(mcp_chart_op_run(app(), *loaded, "get_chart_data", Json::object()));
+    ASSERT_TRUE(now.has_value()) << now.error().message;
+    const Json& chart = now->at("chart_data");
+    const pages::ModelChart drawn = pages::chart_model_of(chart);
+    EXPECT_EQ(std::set<std::size_t>(drawn.chart.subtotal_points.begin(), drawn.chart.subtotal_points.end()),
+              (std::set<std::size_t>{3, 7}))
+        << (bare ? "without its setup: " : "with its marks as read: ") << chart["setup"].dump();
+    EXPECT_FALSE(drawn.note.has_value()) << *drawn.note;
+    (void)pptx_file_chart_session_close(app(), *pptx_file_chart_ref_parse(ref));
+  }
 }
 
 }  // namespace
