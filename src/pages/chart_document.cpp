@@ -1352,7 +1352,7 @@ OpOutcome op_setup(Json& doc, const Json& args) {
     }
   }
   if (!any) return OpOutcome::failed("setup_chart_type requires waterfall, combo or pie");
-  if (args.contains("waterfall")) totals_off_their_cells(doc, "setup_chart_type", unapplied);
+  if (base::json::find(args, {"waterfall", "totals"})) totals_off_their_cells(doc, "setup_chart_type", unapplied);
   return unapplied.outcome();
 }
 
