@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +53,10 @@ class ByteSink {
   virtual ~ByteSink() = default;
   virtual base::Status write(std::string_view bytes) = 0;
   virtual base::Status flush() = 0;
-  // Whether nobody reads what is written any more (a pipe or socket whose reading end has
-  // closed), waiting up to `wait` for it to close.
-  virtual bool reader_gone(std::chrono::milliseconds /*wait*/) { return false; }
+  // Waits until nobody reads what is written any more (a pipe or socket whose reading end has
+  // closed): true then; false once `stop` is requested first. A sink that cannot tell waits for
+  // the stop.
+  virtual bool wait_reader_gone(std::stop_token stop);
 };
 
 // Reads from a file descriptor (standard input), retrying interrupted reads. A read waits in
@@ -79,7 +81,7 @@ class FdSink final : public ByteSink {
   explicit FdSink(int fd) : fd_(fd) {}
   base::Status write(std::string_view bytes) override;
   base::Status flush() override { return {}; }
-  bool reader_gone(std::chrono::milliseconds wait) override;
+  bool wait_reader_gone(std::stop_token stop) override;
 
  private:
   int fd_;
