@@ -5,7 +5,6 @@
 //
 // The reader is blocking: the adapter runs it on the runtime's blocking pool, because standard
 // input may be a file or /dev/null, which an event loop cannot watch.
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -123,8 +122,9 @@ class BufferedReader {
 // - a Content-Length that ends inside the body's JSON text (when the rest of it is already
 //   buffered), or that runs past it into the next message: into a header block, seen at once,
 //   or into a line message, seen when the count ends inside a JSON text begun after the body's.
-//   Whatever else follows the JSON text inside the count (a second message whole, a NUL) is
-//   the body's, one message that fails to parse. A Content-Length past the body whose next
+//   Whatever else follows the JSON text inside the count (a second message whole, a NUL, the
+//   first letters of a header name that nothing past the count has come to finish) is the
+//   body's, one message that fails to parse. A Content-Length past the body whose next
 //   message has not come yet cannot be told from a body still arriving, and waits for it.
 // The end of input inside a header block or a counted body ends the session.
 base::Result<std::optional<IncomingMessage>> mcp_read_message(BufferedReader& reader);
