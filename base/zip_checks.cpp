@@ -2,6 +2,7 @@
 // where the archive in a file ends.
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <unordered_set>
 
 #include <fmt/format.h>
@@ -152,76 +153,87 @@ class HeaderReads {
   std::string held_;
 };
 
-// An entry whose local header names another file than its central directory record: the
-// archive library reads by the central directory, other programs by the local headers (or
-// refuse the archive). Only a disagreement seen is refused; a central directory this walk
-// cannot follow (prefixed data, damage the library copes with) is left to the library. One
-// pass over the central directory and its headers read as HeaderReads reads them.
-// The walk also notes where each entry's packed bytes begin (into `state.data_offsets`, left
-// empty when the walk cannot follow the directory).
-Status checked_local_names(ArchiveState& state, std::uint64_t size, const ByteReader& read) {
-  const zip_int64_t count = zip_get_num_entries(state.archive, 0);
-  if (count <= 0 || size < 22) return {};
+// The central directory that the end record of a file of `size` bytes points to (through its
+// ZIP64 records where it has them); nothing where it cannot be found or read.
+std::optional<std::string> central_directory(std::uint64_t size, const ByteReader& read) {
   // The end record: its signature in the last 64 KiB + 22 bytes.
   const std::uint64_t tail_size = std::min<std::uint64_t>(size, 65557);
   std::string tail;
-  if (!read(size - tail_size, static_cast<std::size_t>(tail_size), tail)) return {};
+  if (!read(size - tail_size, static_cast<std::size_t>(tail_size), tail)) return std::nullopt;
   const std::size_t eocd = tail.rfind(std::string_view("PK\x05\x06", 4));
-  if (eocd == std::string::npos || eocd + 22 > tail.size()) return {};
+  if (eocd == std::string::npos || eocd + 22 > tail.size()) return std::nullopt;
   std::uint64_t cd_offset = le32(tail, eocd + 16);
   std::uint64_t cd_size = le32(tail, eocd + 12);
   if (cd_offset == 0xFFFFFFFFu || cd_size == 0xFFFFFFFFu || le16(tail, eocd + 10) == 0xFFFF) {
-    if (eocd < 20 || tail.compare(eocd - 20, 4, std::string_view("PK\x06\x07", 4)) != 0) return {};
+    if (eocd < 20 || tail.compare(eocd - 20, 4, std::string_view("PK\x06\x07", 4)) != 0) return std::nullopt;
     std::string record;
-    if (!read(le64(tail, eocd - 20 + 8), 56, record) || record.compare(0, 4, std::string_view("PK\x06\x06", 4)) != 0) return {};
+    if (!read(le64(tail, eocd - 20 + 8), 56, record) || record.compare(0, 4, std::string_view("PK\x06\x06", 4)) != 0) {
+      return std::nullopt;
+    }
     cd_size = le64(record, 40);
     cd_offset = le64(record, 48);
   }
-  if (cd_offset > size || cd_size > size - cd_offset) return {};
+  if (cd_offset > size || cd_size > size - cd_offset) return std::nullopt;
   std::string cd;
-  if (!read(cd_offset, static_cast<std::size_t>(cd_size), cd)) return {};
-  // The directory's records first, then their headers in the order they lie in the file; the
-  // verdict is the first entry's, in the directory's order, that is not as it says.
-  std::size_t at = 0;
+  if (!read(cd_offset, static_cast<std::size_t>(cd_size), cd)) return std::nullopt;
+  return cd;
+}
+
+// The offset of a local header that a directory record at `at` keeps in its ZIP64 field, which
+// holds, in order, the sizes that are 0xFFFFFFFF in the record and then the offset.
+std::optional<std::uint64_t> zip64_header_offset(std::string_view cd, std::size_t at, std::size_t name_len,
+                                                 std::size_t extra_len) {
+  const std::string_view extra = cd.substr(at + 46 + name_len, extra_len);
+  const std::size_t skip = (le32(cd, at + 24) == 0xFFFFFFFFu ? 8 : 0) + (le32(cd, at + 20) == 0xFFFFFFFFu ? 8 : 0);
+  for (std::size_t e = 0; e + 4 <= extra.size();) {
+    const std::size_t len = le16(extra, e + 2);
+    if (le16(extra, e) == 0x0001 && skip + 8 <= len && e + 4 + len <= extra.size()) return le64(extra, e + 4 + skip);
+    e += 4 + len;
+  }
+  return std::nullopt;
+}
+
+// The first `count` records of a central directory, as far as they can be read: `followed`
+// when every one was.
+struct DirectoryRecords {
   std::vector<Listed> listed;
-  listed.reserve(static_cast<std::size_t>(count));
-  bool followed = true;  // every record was read
+  bool followed = true;
+};
+DirectoryRecords directory_records(std::string_view cd, zip_int64_t count) {
+  DirectoryRecords records;
+  records.listed.reserve(static_cast<std::size_t>(count));
+  std::size_t at = 0;
   for (zip_int64_t i = 0; i < count; ++i) {
     if (at + 46 > cd.size() || cd.compare(at, 4, std::string_view("PK\x01\x02", 4)) != 0) {
-      followed = false;
+      records.followed = false;
       break;
     }
     const std::size_t name_len = le16(cd, at + 28), extra_len = le16(cd, at + 30), comment_len = le16(cd, at + 32);
     if (at + 46 + name_len + extra_len + comment_len > cd.size()) {
-      followed = false;
+      records.followed = false;
       break;
     }
-    std::uint64_t offset = le32(cd, at + 42);
-    if (offset == 0xFFFFFFFFu) {
-      // The ZIP64 field holds, in order, the sizes that are 0xFFFFFFFF here and then the offset.
-      const std::string_view extra = std::string_view(cd).substr(at + 46 + name_len, extra_len);
-      std::size_t skip = (le32(cd, at + 24) == 0xFFFFFFFFu ? 8 : 0) + (le32(cd, at + 20) == 0xFFFFFFFFu ? 8 : 0);
-      bool found = false;
-      for (std::size_t e = 0; e + 4 <= extra.size();) {
-        const std::size_t len = le16(extra, e + 2);
-        if (le16(extra, e) == 0x0001 && skip + 8 <= len && e + 4 + len <= extra.size()) {
-          offset = le64(extra, e + 4 + skip);
-          found = true;
-          break;
-        }
-        e += 4 + len;
-      }
-      if (!found) {
-        followed = false;
-        break;
-      }
+    std::optional<std::uint64_t> offset = le32(cd, at + 42);
+    if (*offset == 0xFFFFFFFFu) offset = zip64_header_offset(cd, at, name_len, extra_len);
+    if (!offset) {
+      records.followed = false;
+      break;
     }
-    listed.push_back({offset, 30 + name_len, at});
+    records.listed.push_back({*offset, 30 + name_len, at});
     at += 46 + name_len + extra_len + comment_len;
   }
-  enum class Seen : std::uint8_t { agrees, named_otherwise, lost };
-  std::vector<Seen> seen(listed.size(), Seen::agrees);
-  std::vector<std::uint64_t> offsets(listed.size());
+  return records;
+}
+
+// What the local header of each listed entry says, read in the order the headers lie in the file,
+// and where each entry's packed bytes begin.
+enum class Seen : std::uint8_t { agrees, named_otherwise, lost };
+struct LocalHeaders {
+  std::vector<Seen> seen;
+  std::vector<std::uint64_t> offsets;
+};
+LocalHeaders local_headers(const ByteReader& read, const std::vector<Listed>& listed, std::string_view cd) {
+  LocalHeaders out{std::vector<Seen>(listed.size(), Seen::agrees), std::vector<std::uint64_t>(listed.size())};
   HeaderReads headers(read, listed);
   std::string local;
   for (const std::size_t i : headers.order()) {
@@ -231,25 +243,52 @@ Status checked_local_names(ArchiveState& state, std::uint64_t size, const ByteRe
     // name may end the archive early: it is read again alone).
     if ((!headers.read(entry.offset, entry.size, local) && !headers.read(entry.offset, 30, local)) ||
         local.compare(0, 4, std::string_view("PK\x03\x04", 4)) != 0) {
-      seen[i] = Seen::lost;
+      out.seen[i] = Seen::lost;
       continue;
     }
     const std::size_t local_len = le16(local, 26), local_extra = le16(local, 28);
-    offsets[i] = entry.offset + 30 + local_len + local_extra;
+    out.offsets[i] = entry.offset + 30 + local_len + local_extra;
     if (local_len != name_len || local.size() != entry.size || std::string_view(local).substr(30) != entry.name_in(cd)) {
-      seen[i] = Seen::named_otherwise;
+      out.seen[i] = Seen::named_otherwise;
     }
   }
-  for (std::size_t i = 0; i < seen.size(); ++i) {
-    if (seen[i] == Seen::lost) return {};
-    if (seen[i] == Seen::named_otherwise) {
-      const char* decoded = zip_get_name(state.archive, static_cast<zip_uint64_t>(i),
-                                         state.limits.strict_names ? ZIP_FL_ENC_STRICT : 0);
-      return fail(fmt::format("entry named otherwise in its local header ({})",
-                              decoded ? std::string_view(decoded) : listed[i].name_in(cd)));
-    }
+  return out;
+}
+
+// The first entry, in the directory's order, whose header is not as the directory says.
+std::optional<std::size_t> first_not_as_listed(const std::vector<Seen>& seen) {
+  const auto it = std::ranges::find_if(seen, [](Seen s) { return s != Seen::agrees; });
+  if (it == seen.end()) return std::nullopt;
+  return static_cast<std::size_t>(it - seen.begin());
+}
+
+Status named_otherwise_failure(const ArchiveState& state, std::size_t i, const Listed& entry, std::string_view cd) {
+  const char* decoded =
+      zip_get_name(state.archive, static_cast<zip_uint64_t>(i), state.limits.strict_names ? ZIP_FL_ENC_STRICT : 0);
+  return fail(fmt::format("entry named otherwise in its local header ({})",
+                          decoded ? std::string_view(decoded) : entry.name_in(cd)));
+}
+
+// An entry whose local header names another file than its central directory record: the
+// archive library reads by the central directory, other programs by the local headers (or
+// refuse the archive). Only a disagreement seen is refused; a central directory this walk
+// cannot follow (prefixed data, damage the library copes with), or a header it cannot read
+// before the first disagreement, is left to the library. One pass over the central directory
+// and its headers read as HeaderReads reads them.
+// The walk also notes where each entry's packed bytes begin (into `state.data_offsets`, left
+// empty when the walk cannot follow the directory).
+Status checked_local_names(ArchiveState& state, std::uint64_t size, const ByteReader& read) {
+  const zip_int64_t count = zip_get_num_entries(state.archive, 0);
+  if (count <= 0 || size < 22) return {};
+  const std::optional<std::string> cd = central_directory(size, read);
+  if (!cd) return {};
+  const DirectoryRecords records = directory_records(*cd, count);
+  LocalHeaders headers = local_headers(read, records.listed, *cd);
+  if (const auto first = first_not_as_listed(headers.seen)) {
+    if (headers.seen[*first] == Seen::lost) return {};
+    return named_otherwise_failure(state, *first, records.listed[*first], *cd);
   }
-  if (followed) state.data_offsets = std::move(offsets);
+  if (records.followed) state.data_offsets = std::move(headers.offsets);
   return {};
 }
 

@@ -1,5 +1,6 @@
 #include "api/server.h"
 
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 
@@ -363,25 +364,39 @@ class Connection {
     co_return co_await receive_body();
   }
 
-  // Waits for the socket to become readable while the handler runs: an end of stream or an
-  // error then means the client is gone. Bytes that arrive (a pipelined request) end the watch.
+  // Watches the socket while the handler runs: a reset or a failed connection means the client
+  // is gone. An end of stream is a client that shut only its sending side (an orderly
+  // half-close, which a plain close cannot be told from): it may still read its answer, so the
+  // watch goes on for a reset. Bytes that arrive (a pipelined request) end the watch.
   void watch_for_close() {
     if (watch_ || !gone_) return;
     watch_ = std::make_shared<bool>(true);
+    watch_socket(tcp::socket::wait_read);
+  }
+  void watch_socket(tcp::socket::wait_type what) {
     auto& socket = tcp().socket();
-    socket.async_wait(tcp::socket::wait_read,
-                      [watching = watch_, gone = gone_, fd = socket.native_handle()](const boost::system::error_code& ec) {
-                        // Not watching: the request was answered, and the socket may be gone.
-                        if (!*watching) return;
-                        *watching = false;
-                        bool closed = static_cast<bool>(ec);
-                        if (!closed) {
-                          char byte = 0;
-                          const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
-                          closed = n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK);
-                        }
-                        if (closed) gone->request_stop();
-                      });
+    const int fd = socket.native_handle();
+    socket.async_wait(what, [this, what, watching = watch_, gone = gone_, fd](const boost::system::error_code& ec) {
+      // Not watching: the request was answered, and the socket (and this connection) may be gone.
+      if (!*watching) return;
+      bool closed = static_cast<bool>(ec) || what == tcp::socket::wait_error;
+      if (!closed) {
+        char byte = 0;
+        const ssize_t n = ::recv(fd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))) {
+          // The client's end of stream (or nothing after all): only a reset says more now.
+          watch_socket(n == 0 ? tcp::socket::wait_error : tcp::socket::wait_read);
+          return;
+        }
+        closed = n < 0;
+      }
+      *watching = false;
+      if (closed) gone->request_stop();
+    });
+    if (what != tcp::socket::wait_error) return;
+    // A reset that came before the wait began is no event the wait will see.
+    pollfd now{fd, 0, 0};
+    if (::poll(&now, 1, 0) == 1 && (now.revents & (POLLERR | POLLHUP)) != 0) gone_->request_stop();
   }
   void stop_watching() {
     gone_.reset();

@@ -20,8 +20,10 @@
 // malformed request gets a bare 400, an oversized head a bare 431, a Transfer-Encoding whose
 // last coding is not chunked a bare 400 (501 for a coding before chunked), and the connection
 // closes.
-// While a handler runs (its request read whole), a client that closes its side of the
-// connection or resets it counts as gone: the request's `client_gone` token is stopped.
+// While a handler runs (its request read whole), a client that resets the connection counts as
+// gone: the request's `client_gone` token is stopped. One that only ends its sending side (an
+// orderly half-close, as a plain close looks too) keeps its request, which runs on and is
+// answered.
 // Once the router's stop begins (Router::stop), the listeners take no further connection, a
 // request whose head arrives is answered 503 with kStoppingText unhandled, and the requests
 // being handled run on and are answered; the stop is idle when none is left.

@@ -10,6 +10,7 @@
 #include "base/num.h"
 #include "base/text.h"
 #include "base/text_scalar.h"
+#include "base/text_truncate.h"
 
 namespace pelnor::mcp {
 
@@ -108,6 +109,13 @@ std::string index_path(std::string_view path, std::size_t index) { return fmt::f
 
 }  // namespace
 
+std::string arg_echo(std::string_view text) { return base::text_truncate_ellipsis(text, kArgEchoScalars); }
+
+std::string arg_echo_json(const Json& value) {
+  if (value.is_string()) return base::json::write(Json(arg_echo(value.get_ref<const std::string&>())));
+  return arg_echo(base::json::write(value));
+}
+
 std::string arg_schema_normalize(std::string_view text) {
   std::string out;
   out.reserve(text.size());
@@ -139,6 +147,7 @@ std::optional<std::string> arg_schema_closest_key(std::string_view input, std::s
   const std::size_t nx_chars = base::scalar_count(nx);
   const std::string* containment = nullptr;
   std::size_t containment_chars = 0;
+  const std::size_t bound = std::max<std::size_t>(2, nx_chars / 3);
   const std::string* nearest = nullptr;
   std::size_t nearest_distance = 0;
   for (const auto& candidate : candidates) {
@@ -150,6 +159,9 @@ std::optional<std::string> arg_schema_closest_key(std::string_view input, std::s
         containment_chars = nc_chars;
       }
     }
+    // The distance is at least the difference of the lengths: a candidate that cannot come
+    // within the bound is not measured (a long input would cost its length times each name's).
+    if (std::max(nx_chars, nc_chars) - std::min(nx_chars, nc_chars) > bound) continue;
     const std::size_t d = arg_schema_edit_distance(nx, nc);
     if (!nearest || d < nearest_distance) {
       nearest = &candidate;
@@ -157,7 +169,7 @@ std::optional<std::string> arg_schema_closest_key(std::string_view input, std::s
     }
   }
   if (containment) return *containment;
-  if (nearest && nearest_distance <= std::max<std::size_t>(2, nx_chars / 3)) return *nearest;
+  if (nearest && nearest_distance <= bound) return *nearest;
   return std::nullopt;
 }
 
@@ -232,8 +244,10 @@ std::string arg_schema_missing_hint(std::string_view required, const Json& objec
   for (const auto& [key, _] : object.items()) {
     const std::string nk = arg_schema_normalize(key);
     if (nk == wanted) continue;
-    if (nk.find(wanted) != std::string::npos || arg_schema_edit_distance(nk, wanted) <= 1)
-      return fmt::format(" Received \"{}\", which is not a recognised argument.", key);
+    // One edit apart is at most one scalar value (four bytes) longer: a longer key is not measured.
+    const bool near = nk.size() <= wanted.size() + 4 && arg_schema_edit_distance(nk, wanted) <= 1;
+    if (nk.find(wanted) != std::string::npos || near)
+      return fmt::format(" Received \"{}\", which is not a recognised argument.", arg_echo(key));
   }
   return {};
 }
@@ -292,7 +306,7 @@ std::optional<std::string> arg_schema_check_value(std::string_view tool, std::st
       }
       const std::string suggestion = value.is_string() ? enum_suggestion(*enum_values, value.get<std::string>()) : "";
       return fmt::format("[{}] argument \"{}\" has unsupported value {}.{} Accepted: {}.", tool, path,
-                         base::json::write(value), suggestion, accepted);
+                         arg_echo_json(value), suggestion, accepted);
     }
   }
 
@@ -343,7 +357,7 @@ std::optional<std::string> arg_schema_check_value(std::string_view tool, std::st
       for (const auto& [key, _] : value.items()) {
         if (properties->contains(key)) continue;
         const auto names = key_list(*properties);
-        return fmt::format("[{}] unknown key \"{}.{}\".{} Accepted keys: {}.", tool, path, key,
+        return fmt::format("[{}] unknown key \"{}.{}\".{} Accepted keys: {}.", tool, path, arg_echo(key),
                            suggestion_text(arg_schema_closest_key(key, names)), joined_keys(*properties));
       }
     }
@@ -376,7 +390,7 @@ std::optional<std::string> arg_schema_validate(const Json* schema, std::string_v
     for (const auto& [key, _] : args.items()) {
       if (properties->contains(key)) continue;
       const auto names = key_list(*properties);
-      return fmt::format("[{}] unknown argument \"{}\".{}{} Accepted arguments: {}.", tool, key,
+      return fmt::format("[{}] unknown argument \"{}\".{}{} Accepted arguments: {}.", tool, arg_echo(key),
                          suggestion_text(arg_schema_closest_key(key, names)), arg_schema_tool_hint(tool, key),
                          joined_keys(*properties));
     }

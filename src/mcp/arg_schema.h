@@ -67,6 +67,20 @@ std::string_view arg_schema_tool_hint(std::string_view tool, std::string_view pa
 // (signed or unsigned), 1 and 1.0 differ.
 bool arg_schema_json_equal(const base::json::Json& a, const base::json::Json& b);
 
+// ---- echoes ----
+
+// How much of a caller's value a refusal repeats, in Unicode scalar values.
+inline constexpr std::size_t kArgEchoScalars = 80;
+
+// A caller's text as a refusal repeats it: the text itself when it has at most kArgEchoScalars
+// scalar values, else its first kArgEchoScalars followed by "…", so that no refusal's size
+// follows a bad argument's.
+std::string arg_echo(std::string_view text);
+
+// The JSON text of a caller's value, cut so: a string's text inside its quotes, any other value's
+// JSON text as a whole.
+std::string arg_echo_json(const base::json::Json& value);
+
 // ---- value readers ----
 
 // A font size in points (1 to 4000) as hundredths of a point, rounded half away from zero.

@@ -84,7 +84,7 @@ base::Result<int64_t> arg_length_emu(const Json& value, int64_t reference_emu, s
     if (!n)
       return base::fail(fmt::format("{} \"{}\" is not a length; use a number of px or e.g. \"2in\", \"72pt\", "
                                     "\"3cm\", \"50%\".",
-                                    name, given));
+                                    name, arg_echo(given)));
     const std::string_view unit = base::trim(std::string_view(text).substr(run));
     if (unit.empty() || unit == "px") {
       length = *n * kEmuPerPx;
@@ -102,7 +102,7 @@ base::Result<int64_t> arg_length_emu(const Json& value, int64_t reference_emu, s
       length = static_cast<double>(reference_emu) * (*n / 100);
     } else {
       return base::fail(
-          fmt::format("{}: unknown unit \"{}\"; use px, pt, in, cm, mm, emu or %.", name, unit));
+          fmt::format("{}: unknown unit \"{}\"; use px, pt, in, cm, mm, emu or %.", name, arg_echo(unit)));
     }
   } else {
     return base::fail(fmt::format("{} must be a number (px) or a string like \"2in\".", name));
@@ -115,7 +115,7 @@ base::Result<std::string> arg_hex_color(std::string_view text) {
   std::string_view digits = base::trim(text);
   while (!digits.empty() && digits.front() == '#') digits.remove_prefix(1);
   const bool ok = (digits.size() == 3 || digits.size() == 6) && std::all_of(digits.begin(), digits.end(), is_hex_digit);
-  if (!ok) return base::fail(fmt::format("color \"{}\" must be a hex color like #1B7A6E", text));
+  if (!ok) return base::fail(fmt::format("color \"{}\" must be a hex color like #1B7A6E", arg_echo(text)));
   std::string out;
   for (char c : digits) {
     out.push_back(base::ascii_upper(c));

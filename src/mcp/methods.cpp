@@ -7,6 +7,7 @@
 
 #include "base/text.h"
 #include "documents/builtin_docs.h"
+#include "mcp/arg_schema.h"
 #include "mcp/brand.h"
 #include "mcp/build_texts.h"
 #include "mcp/debug_log.h"
@@ -28,7 +29,7 @@ McpHooks hooks() {
 }
 
 Json unknown_tool_result(const std::string& name) {
-  return Json{{"content", Json::array({Json{{"type", "text"}, {"text", "Unknown tool: " + name}}})}, {"isError", true}};
+  return Json{{"content", Json::array({Json{{"type", "text"}, {"text", "Unknown tool: " + arg_echo(name)}}})}, {"isError", true}};
 }
 
 Json initialize_result() {
@@ -204,11 +205,11 @@ base::Task<std::optional<Json>> mcp_handle_parsed(Json message, HubClient& hub) 
       if (auto it = params.find("uri"); it != params.end() && it->is_string()) uri = it->get<std::string>();
     }
     auto guide = mcp_read_guide_resource(uri);
-    if (!guide) co_return jsonrpc_error_reply(id, -32602, "Unknown resource: " + uri);
+    if (!guide) co_return jsonrpc_error_reply(id, -32602, "Unknown resource: " + arg_echo(uri));
     Json content{{"uri", uri}, {"mimeType", "text/markdown"}, {"text", mcp_brand_text(*guide)}};
     co_return jsonrpc_result_reply(id, Json{{"contents", Json::array({std::move(content)})}});
   }
-  co_return jsonrpc_error_reply(id, -32601, "Method not found: " + method);
+  co_return jsonrpc_error_reply(id, -32601, "Method not found: " + arg_echo(method));
 }
 
 }  // namespace pelnor::mcp

@@ -7,6 +7,7 @@
 
 #include "base/json.h"
 #include "base/text.h"
+#include "mcp/arg_schema.h"
 
 namespace pelnor::mcp {
 
@@ -52,7 +53,7 @@ base::Result<std::string> project_find_by_name(const nlohmann::json& list, std::
   }
   if (found.size() == 1) return base::json::text_or_empty(*found.front(), {"folder"});
   if (found.empty()) {
-    return base::fail(fmt::format("No Hub project is called \"{}\". {}", wanted, project_listing_text(projects)));
+    return base::fail(fmt::format("No Hub project is called \"{}\". {}", arg_echo(wanted), project_listing_text(projects)));
   }
   return base::fail(
       fmt::format("More than one Hub project is called \"{}\"; pass its folder. {}", wanted, project_listing_text(projects)));

@@ -9,8 +9,8 @@
 #include "base/json_record.h"
 #include "base/text.h"
 #include "base/text_scalar.h"
-#include "base/text_truncate.h"
 #include "documents/builtin_docs.h"
+#include "mcp/arg_schema.h"
 
 namespace pelnor::mcp {
 
@@ -265,17 +265,13 @@ std::string recipe_text(const Json& recipe) {
   return out;
 }
 
-// A caller's text as a reply repeats it: cut to a short prefix, so that a reply's size never
-// follows a bad argument's.
-constexpr std::size_t kEchoScalars = 80;
-
 base::Result<std::string> recipes_get(const Json& arguments) {
   if (const Json* id = base::json::find(arguments, {"id"}); id && id->is_string()) {
     const std::string& given = id->get_ref<const std::string&>();
     if (!base::trim(given).empty()) {
       if (const Json* recipe = recipe_by_id(given)) return recipe_text(*recipe);
       return base::fail(
-          fmt::format("No recipe \"{}\". Recipes: {}.", base::text_truncate_ellipsis(given, kEchoScalars), all_ids_text()));
+          fmt::format("No recipe \"{}\". Recipes: {}.", arg_echo(given), all_ids_text()));
     }
   }
   if (const Json* query_member = base::json::find(arguments, {"query"}); query_member && query_member->is_string()) {
@@ -291,7 +287,7 @@ base::Result<std::string> recipes_get(const Json& arguments) {
       if (scored.empty())
         return fmt::format(
             "No recipe matches \"{}\". Build it with create_chart from scratch, or browse halvestrom://guide/recipes.",
-            base::text_truncate_ellipsis(query, kEchoScalars));
+            arg_echo(query));
       std::stable_sort(scored.begin(), scored.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
       std::string out = recipe_text(*scored.front().second);
       if (scored.size() > 1) {

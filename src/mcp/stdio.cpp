@@ -7,6 +7,8 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <stop_token>
 #include <string>
 
 #include "base/log.h"
@@ -73,6 +75,8 @@ struct ServeState {
   bool reader_ended = false;
   bool stopping = false;  // the loop ends: the reader reads no further
   std::size_t calls_running = 0;  // the call in flight and cancelled ones winding down
+  std::size_t watches_running = 0;  // the watch of the output's reading end (while a call runs)
+  bool assistant_gone = false;  // nobody reads the replies any more
   std::shared_ptr<base::AsyncEvent> loop_wake;
   std::shared_ptr<base::AsyncEvent> reader_wake;
 
@@ -169,6 +173,41 @@ std::shared_ptr<Call> start_call(base::Runtime& runtime, const std::shared_ptr<S
   return call;
 }
 
+base::Task<void> watch_reader(base::Runtime& runtime, std::shared_ptr<ServeState> s, ByteSink& out,
+                              std::stop_token stop) {
+  // (Made before it is awaited: g++ 12 may destroy the temporaries of a co_await expression
+  // twice, the token captured here among them.)
+  auto waiting = runtime.run_blocking([&out, stop] { return out.wait_reader_gone(stop); });
+  const bool gone = co_await std::move(waiting);
+  if (!gone) co_return;
+  std::lock_guard l(s->mutex);
+  s->assistant_gone = true;
+  ServeState::wake(s->loop_wake);
+}
+
+// Watches, while it lives, whether anybody still reads the replies; the loop is woken when
+// nobody does.
+class ReaderWatch {
+ public:
+  ReaderWatch(base::Runtime& runtime, const std::shared_ptr<ServeState>& s, ByteSink& out) {
+    {
+      std::lock_guard l(s->mutex);
+      ++s->watches_running;
+    }
+    base::asio::co_spawn(runtime.executor(), watch_reader(runtime, s, out, stop_.get_token()), [s](std::exception_ptr) {
+      std::lock_guard l(s->mutex);
+      --s->watches_running;
+      ServeState::wake(s->loop_wake);
+    });
+  }
+  ~ReaderWatch() { stop_.request_stop(); }
+  ReaderWatch(const ReaderWatch&) = delete;
+  ReaderWatch& operator=(const ReaderWatch&) = delete;
+
+ private:
+  std::stop_source stop_;
+};
+
 // Acts on the cancellations among the queued messages: one that names `in_flight` is taken out
 // and gives true; one that names a request still queued before it takes that request out with
 // it. Any other stays queued and does nothing in its turn.
@@ -242,32 +281,35 @@ base::Task<base::Status> serve_queue(base::Runtime& runtime, const std::shared_p
     } else {
       const std::optional<Json> id = may_be_cancelled(in) ? request_id(in) : std::nullopt;
       auto call = start_call(runtime, s, hub, std::move(**in.parsed));
+      // While a call that can be cancelled runs, the reading end of the replies is watched: an
+      // assistant that went away (nobody reads the replies, whether or not its input has ended)
+      // cancels the call as a cancellation would.
+      std::optional<ReaderWatch> watch;
+      if (id) watch.emplace(runtime, s, out);
       std::uint64_t seen = 0;
-      bool cancelled = false, input_ended = false;
+      bool cancelled = false, gone_seen = false;
       for (;;) {
-        co_await wait_until(*s, &ServeState::loop_wake, [&] { return call->done || s->arrivals != seen; });
-        bool ends_now = false;
+        co_await wait_until(*s, &ServeState::loop_wake, [&] {
+          return call->done || s->arrivals != seen || (s->assistant_gone && !gone_seen);
+        });
+        bool gone_now = false;
         {
           std::lock_guard l(s->mutex);
           if (call->done) break;
           seen = s->arrivals;
-          ends_now = !input_ended && !s->queue.empty() && !s->queue.back().is_message();
+          gone_now = s->assistant_gone && !gone_seen;
         }
-        input_ended = input_ended || ends_now;
+        gone_seen = gone_seen || gone_now;
         // A call whose write has begun runs to its end and is answered: the cancellation
         // reaches it no more, unless the Hub drops that write when its request is abandoned
-        // before the write begins (a deck's commit that waits for its deck). An assistant that
-        // went away (its input ended, and nobody reads the replies) cancels its call in flight
-        // so; its pipes close together, the reply's a moment after the input's at most.
-        const bool assistant_gone = ends_now && id && co_await runtime.run_blocking([&out] {
-          return out.reader_gone(std::chrono::milliseconds(200));
-        });
-        if ((take_cancellations(*s, id) || assistant_gone) && call->cancel->cancel()) {
-          if (assistant_gone) base::log("mcp-adapter", "the assistant went away: its call in flight is called off");
+        // before the write begins (a deck's commit that waits for its deck).
+        if ((take_cancellations(*s, id) || gone_now) && call->cancel->cancel()) {
+          if (gone_now) base::log("mcp-adapter", "the assistant went away: its call in flight is called off");
           cancelled = true;
           break;
         }
       }
+      watch.reset();
       if (cancelled) continue;
       if (call->error) std::rethrow_exception(call->error);
       reply = std::move(call->reply);
@@ -303,7 +345,9 @@ base::Task<base::Status> mcp_stdio_serve(base::Runtime& runtime, ByteSource& in,
     ServeState::wake(state->reader_wake);
   }
   in.interrupt();
-  co_await wait_until(*state, &ServeState::loop_wake, [&state] { return state->reader_ended && state->calls_running == 0; });
+  co_await wait_until(*state, &ServeState::loop_wake, [&state] {
+    return state->reader_ended && state->calls_running == 0 && state->watches_running == 0;
+  });
   if (failure) std::rethrow_exception(failure);
   co_return std::move(*served);
 }

@@ -7,7 +7,9 @@
 // without waiting for it to wind down; a request whose write to a deck has begun (its commit
 // sent) is no longer cancelled: it runs to its end and is answered. A cancellation naming a
 // request still waiting its turn takes it out unhandled; one naming an unknown or finished
-// request does nothing.
+// request does nothing. While such a request runs, the output is watched: once nobody reads the
+// replies (the reading end of a pipe closed, a socket's peer gone), whether or not the input has
+// ended, the request is cancelled as a cancellation would.
 #include "base/async.h"
 #include "base/result.h"
 #include "mcp/hub_client.h"

@@ -1,10 +1,13 @@
 // Standard input and output as the adapter's byte source and sink.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
 
 #include "base/fs.h"
 #include "mcp/transport.h"
@@ -60,16 +63,36 @@ base::Status FdSink::write(std::string_view bytes) {
   return {};
 }
 
-// A pipe's writing end whose reader has closed polls as an error, a socket's as hung up; a
-// terminal or a file never does.
-bool FdSink::reader_gone(std::chrono::milliseconds wait) {
-  pollfd p{fd_, 0, 0};
-  const int timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, wait.count()));
+bool ByteSink::wait_reader_gone(std::stop_token stop) {
+  std::mutex mutex;
+  std::condition_variable_any stopped;
+  std::unique_lock lock(mutex);
+  stopped.wait(lock, stop, [] { return false; });
+  return false;
+}
+
+// A pipe's writing end whose reader has closed polls as an error, a socket's as hung up (one
+// whose peer only ended its own sending does not); a terminal or a file never does. The wait
+// polls beside an event that the stop sets.
+bool FdSink::wait_reader_gone(std::stop_token stop) {
+  const base::UniqueFd wake(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+  if (!wake) return ByteSink::wait_reader_gone(stop);
+  const std::stop_callback on_stop(stop, [fd = wake.get()] {
+    const std::uint64_t one = 1;
+    while (::write(fd, &one, sizeof one) < 0 && errno == EINTR) {
+    }
+  });
   for (;;) {
-    const int n = ::poll(&p, 1, timeout);
-    if (n < 0 && errno == EINTR) continue;
-    return n == 1 && (p.revents & (POLLERR | POLLHUP)) != 0;
+    pollfd fds[2] = {{fd_, 0, 0}, {wake.get(), POLLIN, 0}};
+    if (::poll(fds, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (fds[1].revents != 0) return false;
+    if ((fds[0].revents & (POLLERR | POLLHUP)) != 0) return true;
+    if ((fds[0].revents & POLLNVAL) != 0) break;
   }
+  return ByteSink::wait_reader_gone(stop);  // no look at the output: only the stop ends the wait
 }
 
 }  // namespace pelnor::mcp

@@ -102,7 +102,7 @@ base::Result<TextArgs> slide_text_paragraphs_read(const Json& op) {
       args.autofit = "spAutoFit";
     } else {
       return base::fail(fmt::format(
-          "autofit \"{}\" must be shrink (text shrinks to fit), resize (the box grows) or none.", *autofit));
+          "autofit \"{}\" must be shrink (text shrinks to fit), resize (the box grows) or none.", arg_echo(*autofit)));
     }
   }
   if (const auto anchor = base::json::string_member(op, "vertical_align")) {
@@ -113,7 +113,7 @@ base::Result<TextArgs> slide_text_paragraphs_read(const Json& op) {
     } else if (*anchor == "bottom") {
       args.vertical_align = "b";
     } else {
-      return base::fail(fmt::format("vertical_align \"{}\" must be top, middle or bottom.", *anchor));
+      return base::fail(fmt::format("vertical_align \"{}\" must be top, middle or bottom.", arg_echo(*anchor)));
     }
   }
   args.wrap = bool_member(op, "wrap");

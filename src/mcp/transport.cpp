@@ -152,10 +152,12 @@ base::Result<std::uint64_t> parse_content_length(std::string_view value) {
   return n;
 }
 
-// Whether the buffered input starts with a header block's first 14 bytes, reading on while what
-// has come could still be their start.
-base::Result<bool> header_starts_here(BufferedReader& reader) {
-  while (reader.buffered() < kHeaderName.size() && starts_like_header(reader.peek())) {
+// Whether the buffered input starts with a header block's first 14 bytes. While what has come
+// could still be their start, reading goes on for bytes that must come: those a body's count
+// still owes (`owed`), or, once bytes past the count have come, the rest of the next message.
+// Bytes that end where the count ends are decided at once: no header block fits in them.
+base::Result<bool> header_starts_here(BufferedReader& reader, std::size_t owed = SIZE_MAX) {
+  while (reader.buffered() < kHeaderName.size() && reader.buffered() != owed && starts_like_header(reader.peek())) {
     if (!BASE_TRY(reader.fill_more())) break;
   }
   const std::string_view head = reader.peek();
@@ -217,104 +219,152 @@ std::string runs_past_fault(std::size_t announced, std::size_t text_end) {
          ") runs past the message, whose JSON text ends at byte " + std::to_string(text_end);
 }
 
-base::Result<std::optional<IncomingMessage>> read_header_message(BufferedReader& reader) {
+// What a header block said: the last Content-Length (none when it was missing or no number)
+// and the first fault of its lines.
+struct HeaderBlock {
   std::optional<std::uint64_t> length;
   std::string fault;
+};
+
+// Takes one header line, its line ending removed, into the block.
+void take_header_line(std::string_view text, HeaderBlock& block) {
+  // A faulty header line spoils its message, not the framing: the block and its body are read
+  // and answered with a parse error. The line is still read as bytes, so that a Content-Length
+  // spoilt by a byte that is not UTF-8 is no length.
+  if (block.fault.empty() && !base::is_valid_utf8(text)) block.fault = "Parse error: a header line is not valid UTF-8";
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return;
+  if (!base::equals_ignore_ascii_case(text.substr(0, colon), kHeaderName)) return;
+  auto value = parse_content_length(text.substr(colon + 1));
+  // A later Content-Length line replaces this one; the fault stays with the message.
+  if (!value && block.fault.empty()) block.fault = "Parse error: invalid Content-Length: " + value.error();
+  block.length = value ? std::optional(*value) : std::nullopt;
+}
+
+// Reads the header lines up to the empty line that ends them.
+base::Result<HeaderBlock> read_header_block(BufferedReader& reader) {
+  HeaderBlock block;
   for (;;) {
     auto line = read_line(reader);
     if (!line) return base::fail("stdin header read error: " + line.error());
     if (!*line) return base::fail("stdin closed while reading Content-Length headers");
     std::string_view text = **line;
     while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.remove_suffix(1);
-    if (text.empty()) break;
-    // A faulty header line spoils its message, not the framing: the block and its body are
-    // read and answered with a parse error. The line is still read as bytes, so that a
-    // Content-Length spoilt by a byte that is not UTF-8 is no length.
-    if (fault.empty() && !base::is_valid_utf8(text)) fault = "Parse error: a header line is not valid UTF-8";
-    const std::size_t colon = text.find(':');
-    if (colon == std::string_view::npos) continue;
-    if (!base::equals_ignore_ascii_case(text.substr(0, colon), kHeaderName)) continue;
-    auto value = parse_content_length(text.substr(colon + 1));
-    // A later Content-Length line replaces this one; the fault stays with the message.
-    if (!value && fault.empty()) fault = "Parse error: invalid Content-Length: " + value.error();
-    length = value ? std::optional(*value) : std::nullopt;
+    if (text.empty()) return block;
+    take_header_line(text, block);
   }
-  if (!length) {
-    if (fault.empty()) fault = "Parse error: Content-Length framing missing Content-Length header";
-    BASE_TRY_VOID(skip_unsized_body(reader));
-    return IncomingMessage{std::string(), MessageFraming::header, false, std::move(fault)};
+}
+
+// A body of no known length, passed over to where the next message can begin.
+base::Result<std::optional<IncomingMessage>> pass_over_unsized_body(BufferedReader& reader, std::string fault) {
+  if (fault.empty()) fault = "Parse error: Content-Length framing missing Content-Length header";
+  BASE_TRY_VOID(skip_unsized_body(reader));
+  return IncomingMessage{std::string(), MessageFraming::header, false, std::move(fault)};
+}
+
+// A body over the limit, passed over unread; the next message follows it.
+base::Result<std::optional<IncomingMessage>> pass_over_oversize_body(BufferedReader& reader, std::uint64_t length,
+                                                                     std::string fault) {
+  for (std::uint64_t left = length; left > 0;) {
+    BASE_TRY_VOID(fill_body_bytes(reader));
+    const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(reader.buffered(), left));
+    reader.consume(take);
+    left -= take;
   }
-  if (*length > kMaxMessageBytes) {
-    // Passed over unread; the next message follows it.
-    for (std::uint64_t left = *length; left > 0;) {
-      BASE_TRY_VOID(fill_body_bytes(reader));
-      const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(reader.buffered(), left));
-      reader.consume(take);
-      left -= take;
-    }
-    return IncomingMessage{std::string(), MessageFraming::header, true, std::move(fault)};
-  }
-  const auto announced = static_cast<std::size_t>(*length);
-  std::string body;
-  body.reserve(announced);
+  return IncomingMessage{std::string(), MessageFraming::header, true, std::move(fault)};
+}
+
+// A body of a known count as it is read: its bytes, where its JSON text ends and what is begun
+// after it.
+struct CountedBody {
+  std::size_t announced = 0;
+  std::string fault;
+  std::string bytes;
   JsonExtent extent;
   // Where the first byte after the JSON text and its blanks lies in the body, once seen, and the
   // values begun from there.
   std::optional<std::size_t> after_text;
   ValuesAfter after;
-  while (body.size() < announced) {
+
+  base::Result<std::optional<IncomingMessage>> message() {
+    return IncomingMessage{std::move(bytes), MessageFraming::header, false, std::move(fault)};
+  }
+  // A count that runs past the JSON text into the next message.
+  base::Result<std::optional<IncomingMessage>> runs_past() {
+    if (fault.empty()) fault = runs_past_fault(announced, bytes.size());
+    return message();
+  }
+};
+
+// Reads the counted bytes; true when the count ran on past the JSON text into a header block,
+// the next message, which is seen at once and left unread. Anything else past the JSON text is
+// the body's until the count ends.
+base::Result<bool> read_counted_bytes(BufferedReader& reader, CountedBody& body) {
+  body.bytes.reserve(body.announced);
+  while (body.bytes.size() < body.announced) {
     BASE_TRY_VOID(fill_body_bytes(reader));
     const std::string_view chunk = reader.peek();
-    std::size_t take = std::min<std::size_t>(chunk.size(), announced - body.size());
-    if (after_text) {
-      after.feed(chunk.substr(0, take));
+    std::size_t take = std::min<std::size_t>(chunk.size(), body.announced - body.bytes.size());
+    if (body.after_text) {
+      body.after.feed(chunk.substr(0, take));
     } else {
-      std::size_t i = extent.closed() ? 0 : extent.feed_until_closed(chunk.substr(0, take));
-      if (extent.closed()) {
+      std::size_t i = body.extent.closed() ? 0 : body.extent.feed_until_closed(chunk.substr(0, take));
+      if (body.extent.closed()) {
         // Past the JSON text, blanks are the body's; what follows them is looked at below.
         while (i < take && is_separator(chunk[i])) ++i;
         take = i;
       }
     }
-    body.append(chunk.substr(0, take));
+    body.bytes.append(chunk.substr(0, take));
     reader.consume(take);
-    if (!after_text && extent.closed() && body.size() < announced) {
+    if (!body.after_text && body.extent.closed() && body.bytes.size() < body.announced) {
       BASE_TRY_VOID(fill_body_bytes(reader));
       if (is_separator(reader.peek().front())) continue;
-      // The length runs on past the JSON text. Into a header block: the next message, seen at
-      // once. Anything else is the body's until the count ends.
-      after_text = body.size();
-      if (BASE_TRY(header_starts_here(reader))) {
-        if (fault.empty()) fault = runs_past_fault(announced, body.size());
-        return IncomingMessage{std::move(body), MessageFraming::header, false, std::move(fault)};
-      }
+      body.after_text = body.bytes.size();
+      if (BASE_TRY(header_starts_here(reader, body.announced - body.bytes.size()))) return true;
     }
   }
-  if (after_text && after.ends_inside()) {
-    // The count ends inside a JSON text begun after the body's: it ran into a line message,
-    // which is given back whole.
-    reader.unread(std::string_view(body).substr(*after_text));
-    body.resize(*after_text);
-    if (fault.empty()) fault = runs_past_fault(announced, body.size());
-    return IncomingMessage{std::move(body), MessageFraming::header, false, std::move(fault)};
-  }
-  if (extent.open()) {
-    // A length that ends inside the JSON text: the rest of the text, when it has already
-    // arrived, belongs to this message and not to the next one. Only buffered bytes are looked
-    // at, so that a body that is merely broken is answered at once.
-    const std::string_view rest = reader.peek();
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-      if (!extent.feed(rest[i])) continue;
-      reader.consume(i + 1);
-      if (fault.empty()) {
-        fault = "Parse error: the Content-Length (" + std::to_string(announced) +
-                ") ends inside the message, whose JSON text runs to byte " + std::to_string(announced + i + 1);
-      }
-      break;
+  return false;
+}
+
+// When the count ends inside a JSON text begun after the body's, it ran into a line message,
+// which is given back whole: true then.
+bool give_back_a_line_message(BufferedReader& reader, CountedBody& body) {
+  if (!body.after_text || !body.after.ends_inside()) return false;
+  reader.unread(std::string_view(body.bytes).substr(*body.after_text));
+  body.bytes.resize(*body.after_text);
+  return true;
+}
+
+// A count that ends inside the JSON text: the rest of the text, when it has already arrived,
+// belongs to this message and not to the next one. Only buffered bytes are looked at, so that a
+// body that is merely broken is answered at once.
+void take_the_rest_of_a_cut_text(BufferedReader& reader, CountedBody& body) {
+  if (!body.extent.open()) return;
+  const std::string_view rest = reader.peek();
+  for (std::size_t i = 0; i < rest.size(); ++i) {
+    if (!body.extent.feed(rest[i])) continue;
+    reader.consume(i + 1);
+    if (body.fault.empty()) {
+      body.fault = "Parse error: the Content-Length (" + std::to_string(body.announced) +
+                   ") ends inside the message, whose JSON text runs to byte " + std::to_string(body.announced + i + 1);
     }
+    return;
   }
-  if (fault.empty() && !base::is_valid_utf8(body)) fault = not_utf8_fault(body);
-  return IncomingMessage{std::move(body), MessageFraming::header, false, std::move(fault)};
+}
+
+base::Result<std::optional<IncomingMessage>> read_header_message(BufferedReader& reader) {
+  HeaderBlock block = BASE_TRY(read_header_block(reader));
+  if (!block.length) return pass_over_unsized_body(reader, std::move(block.fault));
+  if (*block.length > kMaxMessageBytes) return pass_over_oversize_body(reader, *block.length, std::move(block.fault));
+  CountedBody body;
+  body.announced = static_cast<std::size_t>(*block.length);
+  body.fault = std::move(block.fault);
+  if (BASE_TRY(read_counted_bytes(reader, body))) return body.runs_past();
+  if (give_back_a_line_message(reader, body)) return body.runs_past();
+  take_the_rest_of_a_cut_text(reader, body);
+  if (body.fault.empty() && !base::is_valid_utf8(body.bytes)) body.fault = not_utf8_fault(body.bytes);
+  return body.message();
 }
 
 // Where a Content-Length line starts right after the JSON text of a line, or npos. A header

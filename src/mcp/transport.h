@@ -5,10 +5,10 @@
 //
 // The reader is blocking: the adapter runs it on the runtime's blocking pool, because standard
 // input may be a file or /dev/null, which an event loop cannot watch.
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,9 +52,10 @@ class ByteSink {
   virtual ~ByteSink() = default;
   virtual base::Status write(std::string_view bytes) = 0;
   virtual base::Status flush() = 0;
-  // Whether nobody reads what is written any more (a pipe or socket whose reading end has
-  // closed), waiting up to `wait` for it to close.
-  virtual bool reader_gone(std::chrono::milliseconds /*wait*/) { return false; }
+  // Waits until nobody reads what is written any more (a pipe or socket whose reading end has
+  // closed): true then; false once `stop` is requested first. A sink that cannot tell waits for
+  // the stop.
+  virtual bool wait_reader_gone(std::stop_token stop);
 };
 
 // Reads from a file descriptor (standard input), retrying interrupted reads. A read waits in
@@ -79,7 +80,7 @@ class FdSink final : public ByteSink {
   explicit FdSink(int fd) : fd_(fd) {}
   base::Status write(std::string_view bytes) override;
   base::Status flush() override { return {}; }
-  bool reader_gone(std::chrono::milliseconds wait) override;
+  bool wait_reader_gone(std::stop_token stop) override;
 
  private:
   int fd_;
@@ -121,8 +122,9 @@ class BufferedReader {
 // - a Content-Length that ends inside the body's JSON text (when the rest of it is already
 //   buffered), or that runs past it into the next message: into a header block, seen at once,
 //   or into a line message, seen when the count ends inside a JSON text begun after the body's.
-//   Whatever else follows the JSON text inside the count (a second message whole, a NUL) is
-//   the body's, one message that fails to parse. A Content-Length past the body whose next
+//   Whatever else follows the JSON text inside the count (a second message whole, a NUL, the
+//   first letters of a header name that nothing past the count has come to finish) is the
+//   body's, one message that fails to parse. A Content-Length past the body whose next
 //   message has not come yet cannot be told from a body still arriving, and waits for it.
 // The end of input inside a header block or a counted body ends the session.
 base::Result<std::optional<IncomingMessage>> mcp_read_message(BufferedReader& reader);

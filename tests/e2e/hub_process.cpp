@@ -147,7 +147,7 @@ std::string http_exchange(std::uint16_t port, std::string_view request) {
   if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
     // A server may answer before it read the whole request (a refused body): send from a
     // thread of its own while the answer is read here. The sending side stays open, as an HTTP
-    // client keeps it: the Hub takes a closed side for a client that went away.
+    // client keeps it.
     std::thread sender([fd, request] {
       std::size_t sent = 0;
       while (sent < request.size()) {

@@ -8,6 +8,7 @@
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -22,6 +23,7 @@
 #include "hub_process.h"
 #include "platform/child_process.h"
 #include "testing/eventually.h"
+#include "testing/loopback_connect.h"
 #include "testing/pptx_fixtures.h"
 #include "testing/temp_home.h"
 #include "testing/zip_fixtures.h"
@@ -507,6 +509,12 @@ class AdapterOnPipes {
     in_.reset();
     replies_.reset();
   }
+  // As an assistant that stops reading the replies and leaves its input open.
+  void stop_reading() { replies_.reset(); }
+  // As an assistant's host that kills the adapter when it ends.
+  void kill() {
+    if (child_) child_->kill_now();
+  }
 
  private:
   fs::path out_;
@@ -515,22 +523,32 @@ class AdapterOnPipes {
 };
 
 // An update cancelled while its commit waits, before it replaces the deck (its write held, or
-// the deck held by another program), or whose assistant goes away meanwhile, is dropped by the Hub
-// once the adapter lets its request go: no reply, the next call answered, nothing written, and
-// the Hub's log says so.
+// the deck held by another program), or whose assistant goes away meanwhile (both its pipes
+// closed, only the reading end of its replies, or the adapter killed with it), is dropped by the
+// Hub once the adapter lets its request go: no reply, the next call answered, nothing written,
+// and the Hub's log says so.
 TEST_F(HubWriteSignals, ACancelledUpdateThatWaitsIsDroppedUnwritten) {
+  enum class Gone { no, both_pipes, reading_end, killed };
   struct Case {
     const char* what;
     bool locked_elsewhere;
-    bool assistant_goes_away;
+    Gone gone;
   };
-  for (const Case& c : {Case{"its write held", false, false}, Case{"another program holds the deck", true, false},
-                        Case{"the assistant goes away while another program holds the deck", true, true}}) {
+  for (const Case& c : {Case{"its write held", false, Gone::no}, Case{"another program holds the deck", true, Gone::no},
+                        Case{"the assistant goes away while another program holds the deck", true, Gone::both_pipes},
+                        Case{"the assistant stops reading while another program holds the deck", true,
+                             Gone::reading_end},
+                        Case{"the adapter is killed while another program holds the deck", true, Gone::killed}}) {
     SCOPED_TRACE(c.what);
     const bool locked_elsewhere = c.locked_elsewhere;
+    const bool assistant_goes_away = c.gone != Gone::no;
     const fs::path deck = deck_in_home(large_deck(64u << 10));
     const std::string before = read_bytes(deck);
-    const std::string run = c.assistant_goes_away ? "gone" : locked_elsewhere ? "locked" : "held";
+    const std::string run = c.gone == Gone::reading_end ? "unread"
+                            : c.gone == Gone::killed    ? "killed"
+                            : assistant_goes_away       ? "gone"
+                            : locked_elsewhere          ? "locked"
+                                                        : "held";
     const fs::path err = logs_.path() / ("err-" + run + ".txt");
     // (flock -o: the lock stays with flock itself, and goes when it is killed.)
     std::optional<e2e::Child> holder;
@@ -545,7 +563,7 @@ TEST_F(HubWriteSignals, ACancelledUpdateThatWaitsIsDroppedUnwritten) {
     }
     std::optional<e2e::HubRun> hub;
     ASSERT_TRUE(e2e::start_hub(hub, held_env(locked_elsewhere ? 0ms : 1500ms), home_.path(), err)) << read_bytes(err);
-    AdapterOnPipes adapter(home_.path(), logs_.path() / ("adapter-out-" + run + ".txt"), c.assistant_goes_away);
+    AdapterOnPipes adapter(home_.path(), logs_.path() / ("adapter-out-" + run + ".txt"), assistant_goes_away);
     ASSERT_TRUE(adapter.started());
     const Json edit{{"slide", 1}, {"ops", Json::array({Json{{"op", "add_text_box"}, {"text", "Cancelled"}}})}};
     adapter.send(Json{{"jsonrpc", "2.0"},
@@ -557,8 +575,12 @@ TEST_F(HubWriteSignals, ACancelledUpdateThatWaitsIsDroppedUnwritten) {
       return locked_elsewhere ? read_bytes(err).find(" is held by another writer") != std::string::npos : holding(err);
     };
     ASSERT_TRUE(eventually(waiting, 30s)) << read_bytes(err);
-    if (c.assistant_goes_away) {
+    if (c.gone == Gone::both_pipes) {
       adapter.go_away();
+    } else if (c.gone == Gone::reading_end) {
+      adapter.stop_reading();
+    } else if (c.gone == Gone::killed) {
+      adapter.kill();
     } else {
       adapter.send(Json{{"jsonrpc", "2.0"},
                         {"method", "notifications/cancelled"},
@@ -570,15 +592,48 @@ TEST_F(HubWriteSignals, ACancelledUpdateThatWaitsIsDroppedUnwritten) {
         << read_bytes(err);
     holder.reset();  // the lock goes with its holder
     // Past the held write and the lock's end: a write that was not dropped has replaced the deck.
-    if (c.assistant_goes_away) {
+    if (assistant_goes_away) {
       std::this_thread::sleep_for(3s);
     } else {
       EXPECT_TRUE(adapter.reply_to(2, 3s).is_null()) << adapter.reply_to(2, 0ms).dump();
     }
     EXPECT_TRUE(read_bytes(deck) == before) << slide_xml(deck);
-    EXPECT_EQ(adapter.finish(), 0);
+    EXPECT_EQ(adapter.finish(), c.gone == Gone::killed ? 128 + SIGKILL : 0);
     EXPECT_EQ(hub->stop(30s), 0);
   }
+}
+
+// A client that shuts its sending side once its commit is sent (an orderly half-close) still
+// reads: the commit, held in the middle, is written and answered.
+TEST_F(HubWriteSignals, AHalfClosedCommitIsWrittenAndAnswered) {
+  const fs::path deck = deck_in_home(large_deck(64u << 10));
+  const fs::path err = logs_.path() / "err.txt";
+  std::optional<e2e::HubRun> hub;
+  const auto api = e2e::start_hub(hub, held_env(1500ms), home_.path(), err);
+  ASSERT_TRUE(api) << read_bytes(err);
+  // Ready once it answers a dry run.
+  const std::string dry = Json{{"file_path", deck.string()}, {"dry_run", true},
+                               {"slide_edits", Json::parse(text_box_commit(deck, "x"))["slide_edits"]}}
+                              .dump();
+  ASSERT_EQ(api->call_when_ready("POST", "/mcp/file/commit", dry).status, 200) << read_bytes(err);
+
+  const std::string body = text_box_commit(deck, "Written after a half-close");
+  const std::string request = "POST /mcp/file/commit HTTP/1.1\r\nHost: 127.0.0.1\r\nX-Halvestrom-Token: " + api->token +
+                              "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\n\r\n" + body;
+  base::UniqueFd fd(testing::connect_loopback(api->port));
+  ASSERT_TRUE(fd);
+  ASSERT_TRUE(base::write_all(fd.get(), request));
+  ASSERT_EQ(::shutdown(fd.get(), SHUT_WR), 0);
+  std::string raw;
+  char buf[4096];
+  ssize_t n;
+  while ((n = ::recv(fd.get(), buf, sizeof buf, 0)) > 0) raw.append(buf, static_cast<std::size_t>(n));
+  EXPECT_TRUE(holding(err)) << read_bytes(err);
+  const e2e::HttpAnswer answer = e2e::http_answer(raw);
+  EXPECT_EQ(answer.status, 200) << raw;
+  EXPECT_NE(slide_xml(deck).find("Written after a half-close"), std::string::npos) << answer.body;
+  EXPECT_EQ(hub->stop(30s), 0) << read_bytes(err);
 }
 
 TEST_F(HubProcess, AStartRemovesWhatInterruptedWritesLeftBesideTheDecksOfRecentFiles) {

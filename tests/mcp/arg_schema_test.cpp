@@ -6,6 +6,8 @@
 
 #include "base/json.h"
 #include "mcp/arg_schema.h"
+#include "mcp/catalogue/tool_args.h"
+#include "mcp/text_args.h"
 
 namespace pelnor::mcp {
 namespace {
@@ -183,6 +185,44 @@ TEST(ArgSchemaEquality, NumbersAgreeInKindAndValue) {
     EXPECT_TRUE(arg_schema_type_matches("integer", parse(yes))) << yes;
   EXPECT_FALSE(arg_schema_type_matches("integer", parse("4.5")));
   EXPECT_TRUE(arg_schema_type_matches("widget", parse("null")));
+}
+
+
+// The readers that take one value of a list, or a text of a form, in code rather than by a
+// schema: each repeats an overlong value as its first 80 characters.
+TEST(ArgEcho, EveryReaderRepeatsAtMostTheFirst80Characters) {
+  const std::string huge = "\u00e9" + std::string(1 << 20, 'x');
+  const std::string cut = "\u00e9" + std::string(79, 'x') + "\u2026";
+  const auto error_of = [](const auto& result) { return result ? std::string("(accepted)") : result.error(); };
+  const struct {
+    const char* what;
+    std::string refusal;
+    std::string expected;
+  } cases[] = {
+      {"length", error_of(arg_length_emu(Json(huge), 0, "x")),
+       "x \"" + cut + "\" is not a length; use a number of px or e.g. \"2in\", \"72pt\", \"3cm\", \"50%\"."},
+      {"unit", error_of(arg_length_emu(Json("5" + huge), 0, "x")),
+       "x: unknown unit \"" + cut + "\"; use px, pt, in, cm, mm, emu or %."},
+      {"colour", error_of(arg_hex_color(huge)), "color \"" + cut + "\" must be a hex color like #1B7A6E"},
+      {"autofit", error_of(slide_text_paragraphs_read(Json{{"autofit", huge}})),
+       "autofit \"" + cut + "\" must be shrink (text shrinks to fit), resize (the box grows) or none."},
+      {"vertical_align", error_of(slide_text_paragraphs_read(Json{{"vertical_align", huge}})),
+       "vertical_align \"" + cut + "\" must be top, middle or bottom."},
+      {"Google Slides editor tool", error_of(catalogue::gslides_file_tool_translate(huge, Json::object())),
+       cut + " is not a Google Slides editor tool; the tools are read_slides, render_slide and edit_slides."},
+      {"unknown argument", arg_schema_validate(&chart_schema(), "t", Json{{huge, 1}}).value_or(""),
+       "[t] unknown argument \"" + cut + "\". Accepted arguments: "},
+      {"unknown key", arg_schema_validate(&chart_schema(), "t", Json{{"chart_ref", "c"}, {"furniture", {{huge, 1}}}}).value_or(""),
+       "[t] unknown key \"furniture." + cut + "\". Accepted keys: legend, title."},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(c.refusal.starts_with(c.expected)) << c.what << ": " << c.refusal.substr(0, 300);
+    EXPECT_LT(c.refusal.size(), 1000u) << c.what;
+  }
+  // Short values stay whole, and a string's cut lies inside its quotes.
+  EXPECT_EQ(arg_echo(std::string(80, 'x')), std::string(80, 'x'));
+  EXPECT_EQ(arg_echo_json(Json(huge)), "\"" + cut + "\"");
+  EXPECT_EQ(arg_echo_json(Json::array({1, 2})), "[1,2]");
 }
 
 }  // namespace

@@ -192,25 +192,58 @@ TEST_F(McpTransportCancel, ACancelledCallGetsNoReplyAndTheNextIsAnsweredAtOnce) 
   }
 }
 
-// An assistant that goes away closes the adapter's input and the reading end of its replies: the
-// call in flight is then called off, as a cancellation would (a deck's update waiting for its deck
-// is dropped so), where input that merely ends still has its call answered.
+// An assistant that goes away closes the reading end of its replies: the call in flight is then
+// called off, as a cancellation would (a deck's update waiting for its deck is dropped so),
+// whether its input ends with it, a second before it, or not at all, where input that merely
+// ends still has its call answered.
 TEST_F(McpTransportCancel, ACallInFlightWhenTheAssistantGoesAwayIsCalledOff) {
   ::signal(SIGPIPE, SIG_IGN);  // as the adapter does: a reply to nobody fails, it does not end the test
-  int replies[2];
-  ASSERT_EQ(::pipe(replies), 0);
-  ::close(replies[0]);
-  FdSink nobody_reads(replies[1]);
-  const std::size_t sent_before = hub_.count("/slow");
-  const auto started = Clock::now();
-  auto status = serve_pipe(nobody_reads, [&](int fd) {
-    send(fd, call(1, "slow"));
-    EXPECT_TRUE(wait_until([&] { return hub_.count("/slow") > sent_before; })) << "nothing reached the Hub";
-  });
-  ::close(replies[1]);
-  ASSERT_TRUE(status.has_value()) << status.error();
-  EXPECT_LT(Clock::now() - started, kSlow / 2) << "the adapter waited for the call of an assistant gone";
-  EXPECT_EQ(outcomes(), std::vector<std::string>{"request to /slow failed: the request was cancelled"});
+  enum class Input { ends_with_it, ends_a_second_before, stays_open };
+  struct Case {
+    const char* what;
+    Input input;
+  };
+  for (const Case c : {Case{"the input ends with it", Input::ends_with_it},
+                       Case{"the input ended a second before", Input::ends_a_second_before},
+                       Case{"the input stays open", Input::stays_open}}) {
+    SCOPED_TRACE(c.what);
+    {
+      std::lock_guard l(mutex_);
+      outcomes_.clear();
+    }
+    int replies[2];
+    ASSERT_EQ(::pipe(replies), 0);
+    FdSink nobody_reads(replies[1]);
+    const std::size_t sent_before = hub_.count("/slow");
+    Clock::time_point gone_at;
+    std::chrono::nanoseconds called_off_after{};
+    std::thread closer;
+    auto status = serve_pipe(nobody_reads, [&](int fd) {
+      send(fd, call(1, "slow"));
+      EXPECT_TRUE(wait_until([&] { return hub_.count("/slow") > sent_before; })) << "nothing reached the Hub";
+      if (c.input == Input::ends_a_second_before) {
+        // The input ends now (the writer closes it on return); its replies' reader goes later.
+        closer = std::thread([&] {
+          std::this_thread::sleep_for(1s);
+          gone_at = Clock::now();
+          ::close(replies[0]);
+        });
+        return;
+      }
+      gone_at = Clock::now();
+      ::close(replies[0]);
+      if (c.input == Input::stays_open) {
+        EXPECT_TRUE(wait_until([&] { return !outcomes().empty(); })) << "the call ran on";
+        called_off_after = Clock::now() - gone_at;
+      }
+    });
+    if (closer.joinable()) closer.join();
+    if (c.input != Input::stays_open) called_off_after = Clock::now() - gone_at;
+    ::close(replies[1]);
+    EXPECT_TRUE(status.has_value()) << status.error();
+    EXPECT_LT(called_off_after, kSlow / 2) << "the adapter waited for the call of an assistant gone";
+    EXPECT_EQ(outcomes(), std::vector<std::string>{"request to /slow failed: the request was cancelled"});
+  }
 
   // The same end of input with its replies still read: the call is answered.
   {
@@ -218,7 +251,7 @@ TEST_F(McpTransportCancel, ACallInFlightWhenTheAssistantGoesAwayIsCalledOff) {
     outcomes_.clear();
   }
   WatchedSink read;
-  status = serve_pipe(read, [&](int fd) {
+  auto status = serve_pipe(read, [&](int fd) {
     send(fd, call(2, "brief"));
     EXPECT_TRUE(wait_until([&] { return hub_.count("/brief") > 0; })) << "nothing reached the Hub";
   });

@@ -87,6 +87,19 @@ TEST_F(McpMethods, RepliesByMethodAndId) {
   }
 }
 
+// A method name or a resource's address of a megabyte is repeated as its first 80 characters.
+TEST_F(McpMethods, AnOverlongMethodOrAddressIsRepeatedCut) {
+  const std::string huge = std::string(1 << 20, 'm');
+  const std::string cut = std::string(80, 'm') + "\u2026";
+  auto method = handle(Json{{"jsonrpc", "2.0"}, {"id", 1}, {"method", huge}}.dump());
+  ASSERT_TRUE(method);
+  EXPECT_EQ((*method)["error"]["message"], "Method not found: " + cut);
+  auto resource =
+      handle(Json{{"jsonrpc", "2.0"}, {"id", 2}, {"method", "resources/read"}, {"params", {{"uri", huge}}}}.dump());
+  ASSERT_TRUE(resource);
+  EXPECT_EQ((*resource)["error"]["message"], "Unknown resource: " + cut);
+}
+
 // A text that is not one JSON value: -32700 with id null and no "data", its message saying what
 // the reader refused and where (a byte offset in one line, line and column in several).
 TEST_F(McpMethods, ParseErrorsSayWhatAndWhere) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -858,6 +859,41 @@ TEST(CatalogueArgs, MessagesNameThePlace) {
       << *recipe;
 }
 
+// Every schema of a value taken from a list of texts, with its argument path, in `schema`.
+void collect_text_lists(const Json& schema, const std::string& path, std::vector<std::pair<std::string, Json>>& out) {
+  if (!schema.is_object()) return;
+  if (const auto e = schema.find("enum"); e != schema.end() && e->is_array() &&
+                                          std::ranges::any_of(*e, [](const Json& v) { return v.is_string(); })) {
+    out.emplace_back(path, schema);
+  }
+  if (const auto p = schema.find("properties"); p != schema.end() && p->is_object()) {
+    for (const auto& [key, sub] : p->items()) collect_text_lists(sub, path.empty() ? key : path + "." + key, out);
+  }
+  if (const auto items = schema.find("items"); items != schema.end()) collect_text_lists(*items, path + "[0]", out);
+}
+
+// A long text given where one value of a list is taken, in any tool and at any depth, is
+// refused with its first 80 characters: the refusal's size is the list's, not the value's.
+TEST(CatalogueArgs, AValueOfAListIsRepeatedOnlyAsItsFirst80Characters) {
+  const std::string huge = "\u00e9" + std::string(64 << 10, 'x');
+  const std::string echoed = "\"\u00e9" + std::string(79, 'x') + "\u2026\"";
+  std::size_t checked = 0;
+  for (const char* tool : kCatalogueOrder) {
+    const auto schema = schema_of(tool);
+    ASSERT_TRUE(schema) << tool;
+    std::vector<std::pair<std::string, Json>> lists;
+    collect_text_lists(*schema, "", lists);
+    for (const auto& [path, list] : lists) {
+      const auto refused = arg_schema_check_value(tool, path, list, Json(huge));
+      if (!refused || refused->find(" must be ") != std::string::npos) continue;  // a list of another type
+      ++checked;
+      EXPECT_NE(refused->find("has unsupported value " + echoed + "."), std::string::npos) << tool << " " << path;
+      EXPECT_LT(refused->size(), list["enum"].dump().size() + 400) << tool << " " << path;
+    }
+  }
+  EXPECT_GT(checked, 40u) << "the walk found too few lists";
+}
+
 // The validator of the MCP client SDK reaches the same verdicts, except where the check by
 // design enforces less: string lengths, uniqueItems, the bounds of items of a simple type and
 // items whose type is a list.
@@ -1023,6 +1059,34 @@ TEST_F(CatalogueRouter, TypeCaseAndRefusalBeforeTheBody) {
   EXPECT_EQ(misspelt["isError"], true);
   EXPECT_TRUE(text(misspelt).starts_with("[create_chart]"));
   EXPECT_EQ(hub_.count("/mcp/op"), 1u);
+}
+
+// The two echoes found at a megabyte and more: get_recipe's id (10 MB, which took 20 s of the
+// adapter's processor time to refuse) and create_chart's type.
+TEST_F(CatalogueRouter, AnOverlongIdOrTypeIsRefusedWithItsFirst80Characters) {
+  const std::string cut = "\u00e9" + std::string(79, 'y') + "\u2026";
+  const std::clock_t before = std::clock();
+  const Json recipe = call("get_recipe", Json{{"id", "\u00e9" + std::string(10'000'000, 'y')}});
+  const double seconds = static_cast<double>(std::clock() - before) / CLOCKS_PER_SEC;
+  EXPECT_EQ(recipe["isError"], true);
+  EXPECT_TRUE(text(recipe).starts_with("[get_recipe] argument \"id\" has unsupported value \"" + cut + "\". Accepted: "))
+      << text(recipe).substr(0, 300);
+  EXPECT_LT(text(recipe).size(), 2000u);
+  EXPECT_LT(seconds, 2.0) << "processor time of the refusal";
+
+  const Json type = call("create_chart", Json{{"type", "\u00e9" + std::string(1 << 20, 'y')},
+                                              {"categories", {"a"}},
+                                              {"series", Json::array()}});
+  EXPECT_EQ(type["isError"], true);
+  EXPECT_TRUE(text(type).starts_with("[create_chart] argument \"type\" has unsupported value \"" + cut + "\"."))
+      << text(type).substr(0, 300);
+  EXPECT_LT(text(type).size(), 2000u);
+  EXPECT_EQ(hub_.count("/mcp/op"), 0u);
+
+  const Json tool = call("\u00e9" + std::string(1 << 20, 'y'), Json::object());
+  EXPECT_EQ(tool["isError"], true);
+  EXPECT_TRUE(text(tool).starts_with("Unknown tool: " + cut + "\n")) << text(tool).substr(0, 300);
+  EXPECT_LT(text(tool).size(), 200u);
 }
 
 TEST_F(CatalogueRouter, FlatSlideEditsNestedBeforeTheCheck) {

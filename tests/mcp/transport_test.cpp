@@ -1,5 +1,6 @@
 // Framing of the adapter's messages on standard input and output.
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -266,6 +267,45 @@ TEST_F(McpTransport, HeaderNameArrivingLaterIsStillAHeader) {
   ::close(fds[0]);
   ASSERT_TRUE(served.status.has_value()) << served.status.error();
   EXPECT_EQ(served.out, "Content-Length: 36\r\n\r\n" + kPong);
+}
+
+// A count whose last bytes could begin a header name ("c", "C", "Cont") holds them as its own
+// when nothing has come past it: the message is answered while the input stays open, not once
+// more input shows that no header block begins there.
+TEST_F(McpTransport, ACountEndingInTheStartOfAHeaderNameIsAnsweredAtOnce) {
+  const auto refusal = [](std::string_view message) {
+    const std::string body =
+        R"({"error":{"code":-32700,"message":")" + std::string(message) + R"("},"id":null,"jsonrpc":"2.0"})";
+    return "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+  };
+  const std::string ping2 = R"({"jsonrpc":"2.0","id":2,"method":"ping"})";
+  for (const std::string tail : {"c", "C", "Cont"}) {
+    SCOPED_TRACE(tail);
+    int in[2], out[2];
+    ASSERT_EQ(::pipe(in), 0);
+    ASSERT_EQ(::pipe(out), 0);
+    std::thread server([&] {
+      FdSource source(in[0]);
+      FdSink sink(out[1]);
+      auto hub = hub_client_new(rt_);
+      EXPECT_TRUE(rt_.block_on(mcp_stdio_serve(rt_, source, sink, *hub)).has_value());
+    });
+    const std::string message = header("Content-Length: " + std::to_string(ping2.size() + tail.size()), ping2 + tail);
+    ASSERT_EQ(::write(in[1], message.data(), message.size()), ssize_t(message.size()));
+    const std::string expected = refusal("Parse error: trailing characters at offset 40");
+    std::string got;
+    pollfd p{out[0], POLLIN, 0};
+    while (got.size() < expected.size() && ::poll(&p, 1, 5000) == 1) {
+      char buf[512];
+      const ssize_t n = ::read(out[0], buf, sizeof buf);
+      if (n <= 0) break;
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(got, expected) << "no answer while the input stayed open";
+    ::close(in[1]);
+    server.join();
+    for (int fd : {in[0], out[0], out[1]}) ::close(fd);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "app/chart_ref.h"
 #include "base/json_member.h"
 #include "base/text.h"
+#include "mcp/arg_schema.h"
 
 namespace pelnor::mcp::catalogue {
 
@@ -137,7 +138,7 @@ base::Result<ToolCall> gslides_file_tool_translate(std::string_view tool, const 
     return ToolCall{"update_presentation", Json{{"edits", *edits}, {"thumbnails", false}}};
   }
   return base::fail(fmt::format(
-      "{} is not a Google Slides editor tool; the tools are read_slides, render_slide and edit_slides.", tool));
+      "{} is not a Google Slides editor tool; the tools are read_slides, render_slide and edit_slides.", arg_echo(tool)));
 }
 
 std::optional<std::string> reject_ce_session_ref(std::string_view chart_ref, std::string_view tool) {

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "documents/builtin_docs.h"
+#include "mcp/arg_schema.h"
 #include "mcp/build_texts.h"
 #include "mcp/catalogue/chart_types.h"
 #include "mcp/catalogue/tool_table.h"
@@ -73,7 +74,7 @@ constexpr std::array<Row, 19> kBodies = {{
     {"inspect_presentation", tool_inspect_presentation},
 }};
 
-ChartToolOutcome unknown(std::string_view name) { return ChartToolOutcome{"Unknown tool: " + std::string(name), true, {}}; }
+ChartToolOutcome unknown(std::string_view name) { return ChartToolOutcome{"Unknown tool: " + arg_echo(name), true, {}}; }
 
 }  // namespace
 

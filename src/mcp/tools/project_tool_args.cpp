@@ -1,6 +1,7 @@
 #include "mcp/tools/project_tool_args.h"
 
 #include "base/text.h"
+#include "mcp/arg_schema.h"
 #include "mcp/catalogue/schemas.h"
 #include "mcp/project_lookup.h"
 
@@ -135,7 +136,7 @@ std::string gslides_deck_tool_listing(std::string_view presentation_url, const J
 
 base::Result<std::string> not_a_google_ref_error(base::Result<std::string> outcome, std::string_view text) {
   if (outcome) return outcome;
-  return base::fail(std::string(text) + " is not a Google Slides deck.");
+  return base::fail(arg_echo(text) + " is not a Google Slides deck.");
 }
 
 bool has_gslides_chart_ref(const Json& edits) {

@@ -468,37 +468,66 @@ TEST_F(ApiHostileClients, DecksBuiltToCostTheReaderLeaveInspectServing) {
   EXPECT_LT(Clock::now() - start, 10s);
 }
 
-TEST_F(ApiHostileClients, AClientThatGoesAwayStopsTheJobDoneForIt) {
-  // A handler whose job runs until the request's token stops, as a long deck read that checks it
-  // at each part.
-  auto ended = std::make_shared<std::promise<bool>>();
-  api::HandlerTable handlers = echo_handlers();
-  handlers["handle_mcp_file_inspect"] = [ended](api::ApiCall call) -> base::Task<api::Reply> {
-    auto job = app::hub_runtime().async().run_blocking_stoppable(
-        [](std::stop_token token) {
-          std::mutex m;
-          std::condition_variable_any cv;
-          std::unique_lock l(m);
-          return cv.wait_for(l, token, std::chrono::seconds(60), [] { return false; }) || token.stop_requested();
-        },
-        call.request->client_gone);
-    const bool stopped = co_await std::move(job);
-    ended->set_value(stopped);
-    co_return api::Reply{};
+// A client that resets its connection while its request is handled is gone: the job done for
+// it stops. One that only shuts its sending side after its request (an orderly half-close) still
+// reads: its job runs to its end and it is answered.
+TEST_F(ApiHostileClients, AClientThatGoesAwayStopsTheJobDoneForItAndAHalfClosedOneIsAnswered) {
+  struct Case {
+    const char* what;
+    bool reset;
   };
-  auto port = api::api_listen_loopback(std::make_shared<const api::Router>(app(), std::move(handlers)));
-  ASSERT_TRUE(port.has_value());
-  {
-    RawClient client(*port);
-    ASSERT_TRUE(client.connected());
+  for (const Case c : {Case{"reset", true}, Case{"half-closed", false}}) {
+    SCOPED_TRACE(c.what);
+    // A handler whose job runs until the request's token stops, as a deck's commit that waits
+    // for its deck does, or until its time is up.
+    auto ended = std::make_shared<std::promise<bool>>();
+    api::HandlerTable handlers = echo_handlers();
+    handlers["handle_mcp_file_commit"] = [ended](api::ApiCall call) -> base::Task<api::Reply> {
+      auto job = app::hub_runtime().async().run_blocking_stoppable(
+          [](std::stop_token token) {
+            std::mutex m;
+            std::condition_variable_any cv;
+            std::unique_lock l(m);
+            return cv.wait_for(l, token, std::chrono::milliseconds(1500), [] { return false; }) || token.stop_requested();
+          },
+          call.request->client_gone);
+      const bool stopped = co_await std::move(job);
+      ended->set_value(stopped);
+      api::Reply reply;
+      reply.body = stopped ? R"({"written":false})" : R"({"written":true})";
+      co_return reply;
+    };
+    auto port = api::api_listen_loopback(std::make_shared<const api::Router>(app(), std::move(handlers)));
+    ASSERT_TRUE(port.has_value());
     const std::string body = R"({"file_path":"/tmp/deck.pptx"})";
-    ASSERT_TRUE(client.send("POST /mcp/file/inspect HTTP/1.1\r\nHost: 127.0.0.1\r\nx-halvestrom-token: " + token_ +
-                            "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
-                            "\r\n\r\n" + body));
-  }  // gone before any answer
-  auto result = ended->get_future();
-  ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
-  EXPECT_TRUE(result.get()) << "the job ran on after its client went away";
+    const std::string request = "POST /mcp/file/commit HTTP/1.1\r\nHost: 127.0.0.1\r\nx-halvestrom-token: " + token_ +
+                                "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                                "\r\n\r\n" + body;
+    base::UniqueFd fd(testing::connect_loopback(*port));
+    ASSERT_TRUE(fd);
+    ASSERT_EQ(::send(fd.get(), request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    std::string answer;
+    if (c.reset) {
+      std::this_thread::sleep_for(100ms);  // the request is being handled
+      const linger reset{1, 0};
+      ASSERT_EQ(::setsockopt(fd.get(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+      fd.reset();  // gone before any answer
+    } else {
+      ASSERT_EQ(::shutdown(fd.get(), SHUT_WR), 0);
+      char buf[4096];
+      ssize_t n;
+      while ((n = ::recv(fd.get(), buf, sizeof buf, 0)) > 0) answer.append(buf, static_cast<std::size_t>(n));
+    }
+    auto result = ended->get_future();
+    ASSERT_EQ(result.wait_for(30s), std::future_status::ready);
+    if (c.reset) {
+      EXPECT_TRUE(result.get()) << "the job ran on after its client went away";
+    } else {
+      EXPECT_FALSE(result.get()) << "the job of a client that still reads was stopped";
+      EXPECT_TRUE(answer.starts_with("HTTP/1.1 200 ")) << answer;
+      EXPECT_TRUE(answer.ends_with(R"({"written":true})")) << answer;
+    }
+  }
 }
 
 // Says it has begun, then answers once `released` is ready.
