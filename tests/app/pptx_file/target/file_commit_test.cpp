@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -987,43 +988,80 @@ TEST_F(FileTargetCommit, UpdatesQueuedBehindAHeldDeckEachAnswerWithinTheirOwnMin
   EXPECT_EQ(deck_on_disk(), before);
 }
 
-// Two names of one deck (a hard link) are one file, and its writes one queue: a write by the
-// second name waits for this Hub's write by the first however long it takes, is never told
-// another program holds it, and a dry run by the second name meanwhile says this Hub writes it.
+// The deck's folder seen at a second place through a bind mount, while it lives (none where this
+// user may not mount).
+class BoundFolder {
+ public:
+  BoundFolder(const fs::path& folder, const fs::path& at) : at_(at) {
+    fs::create_directories(at_);
+    bound_ = ::mount(folder.c_str(), at_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  }
+  ~BoundFolder() {
+    if (bound_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool bound() const { return bound_; }
+
+ private:
+  fs::path at_;
+  bool bound_ = false;
+};
+
+// Two names of one deck (a hard link, the same folder through a bind mount) are one file, and its
+// writes one queue: a write by the second name waits for this Hub's write by the first however
+// long it takes, is never told another program holds it, and a dry run by the second name
+// meanwhile says this Hub writes it.
 TEST_F(FileTargetCommit, TwoNamesOfOneDeckAreOneQueue) {
   pptx_file_slide_editor_set(editor_.editor());
-  const fs::path second = fs::path(path_).parent_path() / "same-deck.pptx";
-  fs::create_hard_link(path_, second);
-  const std::string other_name = *base::canonical_path_text(second.string());
-  const auto by = [&](const std::string& name, bool dry_run) {
-    FileCommitRequest r = touch_request(dry_run);
-    r.file_path = name;
-    return r;
-  };
-  base::LogCapture log;
-  HeldWrites writes(clock_);
-  ClockHeld still(clock_);
-  auto first = launch(pptx_file_commit(app(), writes.request(by(path_, false))));
-  ASSERT_TRUE(writes.reached(1, [&] { app_->pump(2ms); }));
-  auto then = launch(pptx_file_commit(app(), by(other_name, false)));
-  // Past the minute another program's hold may take: the second write still waits its turn.
-  for (int step = 0; step < 70; ++step) {
-    clock_.advance(1s);
-    app_->pump(5ms);
+  for (const bool bind_mount : {false, true}) {
+    SCOPED_TRACE(bind_mount ? "a bind mount" : "a hard link");
+    const std::string deck = new_deck(bind_mount ? "bound.pptx" : "linked.pptx");
+    const fs::path folder = fs::path(deck).parent_path();
+    std::optional<BoundFolder> bound;
+    fs::path second;
+    if (bind_mount) {
+      bound.emplace(folder, folder.parent_path() / (folder.filename().string() + "-bound"));
+      if (!bound->bound()) {
+        std::cerr << "a bind mount is not allowed here: its case is left out\n";
+        continue;
+      }
+      second = folder.parent_path() / (folder.filename().string() + "-bound") / fs::path(deck).filename();
+    } else {
+      second = folder / "same-deck.pptx";
+      fs::create_hard_link(deck, second);
+    }
+    const std::string other_name = *base::canonical_path_text(second.string());
+    ASSERT_NE(other_name, deck);
+    const auto by = [&](const std::string& name, bool dry_run) {
+      FileCommitRequest r = touch_request(dry_run);
+      r.file_path = name;
+      return r;
+    };
+    const int edits_before = editor_.calls;
+    base::LogCapture log;
+    HeldWrites writes(clock_);
+    ClockHeld still(clock_);
+    auto first = launch(pptx_file_commit(app(), writes.request(by(deck, false))));
+    ASSERT_TRUE(writes.reached(1, [&] { app_->pump(2ms); }));
+    auto then = launch(pptx_file_commit(app(), by(other_name, false)));
+    // Past the minute another program's hold may take: the second write still waits its turn.
+    for (int step = 0; step < 70; ++step) {
+      clock_.advance(1s);
+      app_->pump(5ms);
+    }
+    EXPECT_FALSE(then.done->load());
+    auto trying = launch(pptx_file_commit(app(), by(other_name, true)));
+    auto dry = finish_paced(trying);
+    writes.let_go();
+    auto written = finish_paced(first);
+    auto reply = finish_paced(then);
+    ASSERT_TRUE(dry.has_value()) << dry.error().message;
+    EXPECT_TRUE(dry->value("dry_run_waits", "").starts_with("this Hub is writing " + other_name + " now")) << dry->dump();
+    ASSERT_TRUE(written.has_value()) << written.error().message;
+    ASSERT_TRUE(reply.has_value()) << reply.error().message;
+    EXPECT_EQ(reply->at("written"), true);
+    EXPECT_FALSE(log.contains("held by another writer"));
+    EXPECT_EQ(editor_.calls, edits_before + 2);
   }
-  EXPECT_FALSE(then.done->load());
-  auto trying = launch(pptx_file_commit(app(), by(other_name, true)));
-  auto dry = finish_paced(trying);
-  writes.let_go();
-  auto written = finish_paced(first);
-  auto reply = finish_paced(then);
-  ASSERT_TRUE(dry.has_value()) << dry.error().message;
-  EXPECT_TRUE(dry->value("dry_run_waits", "").starts_with("this Hub is writing " + other_name + " now")) << dry->dump();
-  ASSERT_TRUE(written.has_value()) << written.error().message;
-  ASSERT_TRUE(reply.has_value()) << reply.error().message;
-  EXPECT_EQ(reply->at("written"), true);
-  EXPECT_FALSE(log.contains("held by another writer"));
-  EXPECT_EQ(editor_.calls, 2);
 }
 
 // A dry run beside this Hub's write of its deck that itself waits for another program's hold
