@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -150,10 +151,40 @@ bool markup_part(std::string_view name) {
 constexpr std::uint64_t kWholeFileBytes = 8 << 20;
 
 // Why a read of the package failed, naming its file where the caller knows it.
-std::string read_failed_text(const fs::path* path, int err) {
-  if (!path) return "could not read the package: " + base::errno_text(err);
-  return fmt::format("Could not read {}: {}", base::path_text(*path), base::errno_text(err));
+std::string read_failed_text(const fs::path* path, std::string_view why) {
+  if (!path) return fmt::format("could not read the package: {}", why);
+  return fmt::format("Could not read {}: {}", base::path_text(*path), why);
 }
+std::string read_failed_text(const fs::path* path, int err) { return read_failed_text(path, base::errno_text(err)); }
+
+// Whether the archive reader's failure is a read of its source that failed (an errno, or the
+// source ending before its size): the reader words it "Read error: <reason>".
+bool read_error(std::string_view why) { return why.starts_with("Read error"); }
+
+// Why a read of the source failed, where it did: the file changed in place while it was read, a
+// read the disk refused, or the file ended before its size. Nothing where the reads all passed.
+std::optional<std::string> source_read_failure(const base::ZipSource& source, std::uint64_t failed_before,
+                                               std::string_view why, const fs::path* path) {
+  if (!source.unchanged()) return read_failed_text(path, kDeckChangedWhileRead);
+  if (source.read_failures() != failed_before) return read_failed_text(path, source.last_read_failure());
+  if (read_error(why)) return read_failed_text(path, EIO);
+  return std::nullopt;
+}
+
+// A file's size and modification time, as a read of it sees them.
+struct FileStamp {
+  std::int64_t size = 0;
+  std::int64_t mtime_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+std::optional<FileStamp> stamp_of(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::int64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+}
+// How often a deck read whole is read again while it keeps changing under the read.
+constexpr int kWholeReadTries = 2;
 
 base::Result<PptxPackage> open_source(std::shared_ptr<const base::ZipSource> source, std::stop_token stop,
                                       const fs::path* path = nullptr) {
@@ -171,8 +202,8 @@ base::Result<PptxPackage> open_source(std::shared_ptr<const base::ZipSource> sou
   const std::uint64_t failed_before = source->read_failures();
   auto zip = base::ZipArchive::open_source(std::move(source), limits);
   if (!zip) {
-    // A read the disk refused is no archive that is not a package.
-    if (read_from->read_failures() != failed_before) return base::fail(read_failed_text(path, read_from->last_read_failure()));
+    // A read the disk refused, or of a file changed meanwhile, is no archive that is not a package.
+    if (auto failed = source_read_failure(*read_from, failed_before, zip.error(), path)) return base::fail(std::move(*failed));
     // Two entries of one part name: this reader would take the first, other programs the last.
     const std::string_view why = zip.error();
     for (const auto& [head, text] : {std::pair<std::string_view, std::string_view>{
@@ -220,6 +251,9 @@ base::Result<PptxPackage> open_source(std::shared_ptr<const base::ZipSource> sou
     }
     auto entry = zip->open_entry(i);
     if (!entry) {
+      if (auto failed = source_read_failure(*read_from, failed_before, entry.error(), path)) {
+        return base::fail(std::move(*failed));
+      }
       if (!listed) listed = zip->entry_name(i);
       if (!listed) return base::fail("unreadable zip entry: " + entry.error());
       return base::fail(fmt::format("unreadable zip entry: {}: {}", *listed, entry.error()));
@@ -238,7 +272,11 @@ base::Result<PptxPackage> open_source(std::shared_ptr<const base::ZipSource> sou
       case base::ZipLimit::stopped:
         return base::fail("the package read was stopped");
     }
-    if (got.error) return base::fail(fmt::format("could not read {}: {}", name, *got.error));
+    if (got.error) {
+      // (A part damaged by a save made in place while it was read is no damage of the deck.)
+      if (!read_from->unchanged()) return base::fail(read_failed_text(path, kDeckChangedWhileRead));
+      return base::fail(fmt::format("could not read {}: {}", name, *got.error));
+    }
     if (got.bytes.size() > kMaxPartBytes) return per_part(name);
     if (zip->inflated() > zip->budget() - std::min(left_packed, zip->budget())) return in_all(name);
     auto part_bytes = std::make_shared<const std::string>(std::move(got.bytes));
@@ -279,12 +317,20 @@ base::Result<std::shared_ptr<const base::ZipSource>> pptx_deck_source(const fs::
   const auto failed = [&](std::string_view why) {
     return base::fail(fmt::format("Could not read {}: {}", base::path_text(path), why));
   };
-  const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-  if (copy < 0) return failed(base::errno_text(errno));
-  auto source = base::ZipSource::of_file_read_below(copy, kWholeFileBytes);
-  if (!source) return failed(base::file_read_error_text(source.error()));
-  if ((*source)->size() > kMaxDeckFileBytes) return failed(too_large_text((*source)->size()));
-  return std::move(*source);
+  // A deck read whole is read again when it changed while it was read (another program saving it
+  // in place): its bytes are then of no one moment of the file.
+  for (int tries = 0;; ++tries) {
+    const std::optional<FileStamp> before = stamp_of(fd);
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (copy < 0) return failed(base::errno_text(errno));
+    auto source = base::ZipSource::of_file_read_below(copy, kWholeFileBytes);
+    const bool changed = before != stamp_of(fd);
+    if (changed && tries < kWholeReadTries) continue;
+    if (changed) return failed(kDeckChangedWhileRead);
+    if (!source) return failed(base::file_read_error_text(source.error()));
+    if ((*source)->size() > kMaxDeckFileBytes) return failed(too_large_text((*source)->size()));
+    return std::move(*source);
+  }
 }
 
 base::Result<PptxPackage> pptx_package_open_file(const fs::path& path, std::stop_token stop) {
@@ -527,6 +573,12 @@ PptxRelatedPartFailures pptx_related_part_failures(const PptxPackage& package, s
     const base::ZipEntryPlace* place = related ? related->place() : nullptr;
     if (!place || related->file->held_bytes() > 0) continue;
     if (auto checked = base::zip_check_place(*place); !checked) {
+      // Bytes of a file that another program changed in place since it was read (a save under
+      // way) are no damage of the deck: a read after the save finds them whole.
+      if (!checked.error().unreadable() && place->source && !place->source->unchanged()) {
+        failures.unreadable.push_back(fmt::format("could not read {}: {}", related->name, kDeckChangedWhileRead));
+        continue;
+      }
       (checked.error().unreadable() ? failures.unreadable : failures.damaged)
           .push_back(fmt::format("could not read {}: {}", related->name, checked.error().reason));
     }

@@ -95,6 +95,10 @@ struct SlideEntry {
   bool operator==(const SlideEntry&) const = default;
 };
 
+// Why a read of a deck gave no bytes of one moment of its file: another program changed the file
+// in place (saved over it) while it was read.
+inline constexpr std::string_view kDeckChangedWhileRead = "the deck changed while it was read; call again";
+
 // Opens the bytes of a whole .pptx. Errors: "not a PowerPoint package (.pptx files are zip
 // archives): <why>", "the package has <n> entries; more than 20000 is not a presentation Hub
 // opens.", "the package has two entries named <name>; such a package is not a presentation Hub
@@ -116,14 +120,17 @@ struct SlideEntry {
 base::Result<PptxPackage> pptx_package_open(std::string_view bytes, std::stop_token stop = {});
 base::Result<PptxPackage> pptx_package_open(std::shared_ptr<const std::string> bytes, std::stop_token stop = {});
 base::Result<PptxPackage> pptx_package_open_file(const std::filesystem::path& path, std::stop_token stop = {});
-// The deck file as pptx_package_open_file reads it: its bytes for a file of up to 8 MiB, else
-// the file kept open. Errors: "Could not read <path>: <why>".
+// The deck file as pptx_package_open_file reads it: its bytes for a file of up to 8 MiB (read
+// again when the file changed while it was read), else the file kept open. Errors: "Could not
+// read <path>: <why>" (kDeckChangedWhileRead for a file that kept changing while it was read).
 base::Result<std::shared_ptr<const base::ZipSource>> pptx_deck_source(const std::filesystem::path& path);
 // The same through `fd`, a descriptor of the deck at `path` that the caller opened (and keeps:
 // the source reads through a duplicate, the same opening, so a lock held on it covers its reads).
 base::Result<std::shared_ptr<const base::ZipSource>> pptx_deck_source(const std::filesystem::path& path, int fd);
 // The package of a deck source (pptx_deck_source's, say). Errors as pptx_package_open, and "could
-// not read the package: <reason>" where a read of the source failed (a read error of its disk).
+// not read the package: <reason>" where a read of the source failed (a read error of its disk,
+// "Input/output error" for a source that ended before its size, kDeckChangedWhileRead for a file
+// changed in place while it was read), never as a file that is no package.
 base::Result<PptxPackage> pptx_package_open(std::shared_ptr<const base::ZipSource> source, std::stop_token stop = {});
 // The same for the source of the deck at `path`, whose failed read is "Could not read <path>:
 // <reason>", as pptx_deck_source says it.
@@ -217,7 +224,8 @@ base::Result<std::vector<EditorRelationship>> pptx_part_rels(const PptxPackage& 
 // Of the parts as read that `part` relates to (its pictures, say), those that cannot be had from
 // their file, each "could not read <name>: <why>": damaged ones, whose bytes in their file are
 // not what its directory says, and unreadable ones, whose read the disk refused (which may pass
-// another time). Each is read through without being held (a part checked before for its file by
+// another time), or whose bytes another program changed in place since the deck was read
+// ("could not read <name>: " and kDeckChangedWhileRead). Each is read through without being held (a part checked before for its file by
 // its packed bytes alone).
 struct PptxRelatedPartFailures {
   std::vector<std::string> damaged;

@@ -458,17 +458,22 @@ api::ApiFailure write_refusal(std::string why) {
   return api::ApiFailure{mcp::kRefusalStatus, std::move(why) + "; nothing was written.", true};
 }
 
-// The deck opened for the commit (deck_write_lock.h). A write waits for another writer of the
-// deck, at most kDeckLockWait and until `stop` is stopped (the writes called off, the caller
-// gone: `stopped` then answers); a dry run never waits.
-base::Task<api::ApiResult<DeckOpening>> deck_opened(fs::path deck_path, bool dry_run, std::stop_token stop,
+// The answer of a write that another writer of the deck kept waiting past its bound.
+api::ApiFailure held_failure(const fs::path& deck_path) {
+  return api::ApiFailure{409, base::path_text(deck_path) +
+                                  " is being written by another program; nothing was written. Call again."};
+}
+
+// The deck opened for the commit (deck_write_lock.h). A write, at its turn, waits for another
+// writer of the deck for what is left of its bound and until `stop` is stopped (the writes called
+// off, the caller gone: `stopped` then answers); a dry run never waits.
+base::Task<api::ApiResult<DeckOpening>> deck_opened(fs::path deck_path, DeckWriteTurn* turn, std::stop_token stop,
                                                     std::function<api::ApiFailure()> stopped) {
   std::expected<DeckOpening, DeckLockFailure> opened = std::unexpected(DeckLockFailure{});
-  if (dry_run) {
+  if (!turn) {
     opened = deck_write_lock_look(deck_path);
   } else {
-    auto taking = deck_write_lock_take(app::hub_runtime().clock(), deck_path, kDeckLockWait,
-                                       [stop] { return stop.stop_requested(); });
+    auto taking = deck_write_lock_take(app::hub_runtime().clock(), *turn, deck_path, std::move(stop));
     opened = co_await std::move(taking);
   }
   if (opened) co_return std::move(*opened);
@@ -481,8 +486,7 @@ base::Task<api::ApiResult<DeckOpening>> deck_opened(fs::path deck_path, bool dry
     case DeckLockFailure::Kind::held:
       break;
   }
-  co_return api::api_failure(409, base::path_text(deck_path) +
-                                      " is being written by another program; nothing was written. Call again.");
+  co_return std::unexpected(held_failure(deck_path));
 }
 
 // Steps 2 to 12 of a commit, each a step of its own on the commit's working state. Once a stop of
@@ -563,6 +567,8 @@ class Commit {
   std::vector<std::string> file_notes_;
   // This write's turn among the Hub's own writes of the deck.
   std::optional<DeckWriteTurn> turn_;
+  // For a dry run that met another writer's hold: this Hub's writes of the deck that wait for it.
+  std::size_t waiting_before_ = 0;
   // Stopped once the writes are called off or the caller goes away: the waits end then.
   std::stop_source stop_;
   std::stop_callback<std::function<void()>> gone_;
@@ -572,20 +578,33 @@ class Commit {
 base::Task<api::ApiResult<Json>> Commit::run() {
   // 2. The write's turn among this Hub's writes of the deck, then the deck opened once for the
   // commit and held against other writers of it, then one commit at a time, whatever the deck: a
-  // deck that another program holds keeps waiting only the writes of that deck. A dry run beside
-  // this Hub's write of its deck has nothing to try yet.
-  if (request_.dry_run && deck_write_turn_busy(target_.path)) co_return beside_own_write();
-  if (!request_.dry_run) {
-    auto taking = deck_write_turn_take(target_.path, stop_.get_token());
-    turn_ = co_await std::move(taking);
-    if (!turn_) co_return std::unexpected(stopped_failure());
+  // deck that another program holds keeps waiting only the writes of that deck. Another writer's
+  // hold may keep a write waiting a minute in all, from its sending: behind this Hub's other
+  // writes of the deck and at its turn alike. A dry run beside this Hub's write of its deck has
+  // nothing to try yet; beside this Hub's writes that wait for another writer, it meets that
+  // writer's hold as its write would.
+  if (request_.dry_run && deck_writes_now(deck_path_).state == DeckWritesNow::State::writing) {
+    co_return beside_own_write();
   }
-  auto opening = deck_opened(deck_path_, request_.dry_run, stop_.get_token(), [this] { return stopped_failure(); });
+  if (!request_.dry_run) {
+    auto taking = deck_write_turn_take(app::hub_runtime().clock(), deck_path_, kDeckLockWait, stop_.get_token());
+    auto taken = co_await std::move(taking);
+    if (!taken) {
+      co_return std::unexpected(taken.error().kind == DeckLockFailure::Kind::held ? held_failure(deck_path_)
+                                                                                 : stopped_failure());
+    }
+    turn_ = std::move(*taken);
+  }
+  auto opening = deck_opened(deck_path_, turn_ ? &*turn_ : nullptr, stop_.get_token(), [this] { return stopped_failure(); });
   auto opened = co_await std::move(opening);
   if (!opened) co_return std::unexpected(opened.error());
   opened_ = std::move(*opened);
-  // (A write of this Hub that took the lock since the look above is no other program.)
-  if (request_.dry_run && !opened_.locked && deck_write_turn_busy(target_.path)) co_return beside_own_write();
+  if (request_.dry_run && !opened_.locked) {
+    // (A write of this Hub that took the lock since the look above is no other program.)
+    const DeckWritesNow writes = deck_writes_now(deck_path_);
+    if (writes.state == DeckWritesNow::State::writing) co_return beside_own_write();
+    if (writes.state == DeckWritesNow::State::waiting_for_other) waiting_before_ = writes.waiting;
+  }
   auto commit_held = co_await pptx_file_commit_lock().acquire();
   if (auto on = not_called_off(); !on) co_return std::unexpected(on.error());
 
@@ -820,6 +839,8 @@ Commit::Step Commit::write_deck() {
         api::ApiFailure{outcome_of_write->status, std::move(outcome_of_write->message), outcome_of_write->refused});
   }
   file_written_ = true;
+  // The writes of the deck sent from now on find the new file's queue: this one.
+  if (turn_) turn_->moved_to(deck_path_);
   if (request_.after_write) request_.after_write(deck_path_);
   co_return api::ApiResult<void>();
 }
@@ -962,6 +983,12 @@ base::Task<void> Commit::write_scratch() {
   if (!opened_.locked) {
     refused_first_ = base::path_text(deck_path_) +
                      " is being written by another program now (a write waits up to a minute for it)";
+    if (waiting_before_ > 0) {
+      refused_first_->append(waiting_before_ == 1
+                                 ? std::string("; an update of this Hub sent before this one waits for it")
+                                 : fmt::format("; {} updates of this Hub sent before this one wait for it",
+                                               waiting_before_));
+    }
   } else if (auto refused = pptx_deck_write_refusal(deck_path_)) {
     refused_first_ = std::move(refused);
   } else {

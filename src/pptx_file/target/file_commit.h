@@ -124,17 +124,20 @@ struct FileCommitRequest {
 // written: (409, "<path> changed on disk while the commit ran; nothing was written. Call again."),
 // also for a save that lands while the deck streams into its temporary (the deck is looked at
 // again right before the rename, the path itself, so a link put there is such a change too).
-// This Hub's writes of one deck take their turns in order of arrival, however long each takes.
-// Another writer of the deck (another Hub, a program that locks it) is waited for before the deck
-// is read, and its write is then the deck this commit reads; the wait holds no other deck's
-// commit, and one that holds the deck past a minute gives (409, "<path> is being written by
-// another program; nothing was written. Call again."). A commit whose caller goes away before its
-// write begins is dropped, wherever it waits. A dry run never waits: "dry_run_refused" says what
-// the write would meet ("the write would be refused: ...": a damaged part, the deck changed or
-// held by another writer, a deck the write may not replace, a folder that takes no new file or has
-// no room or inode left for it), and "dry_run_copy" the scratch copy of the whole deck it wrote to
-// find it; one beside a write of its deck from this Hub answers at once that it tried nothing
-// ("dry_run_waits"), since the deck the write would edit is the one that write leaves. A deck the
+// This Hub's writes of one deck (of its file: two names of one file are one deck) take their
+// turns in order of arrival, however long each takes. Another writer of the deck (another Hub, a
+// program that locks it) is waited for before the deck is read, and its write is then the deck
+// this commit reads; the wait holds no other deck's commit, and a hold that keeps a write waiting
+// a minute from its sending, whether at its turn or behind this Hub's other writes of the deck
+// that wait for it too, gives (409, "<path> is being written by another program; nothing was
+// written. Call again."). A commit whose caller goes away before its write begins is dropped,
+// wherever it waits. A dry run never waits: "dry_run_refused" says what the write would meet
+// ("the write would be refused: ...": a damaged part, the deck changed or held by another writer,
+// and then how many of this Hub's updates wait for that writer too, a deck the write may not
+// replace, a folder that takes no new file or has no room or inode left for it), and
+// "dry_run_copy" the scratch copy of the whole deck it wrote to find it; one beside a write of its
+// deck from this Hub that is under way answers at once that it tried nothing ("dry_run_waits"),
+// since the deck the write would edit is the one that write leaves. A deck the
 // write may not replace (pptx_deck_write_refusal) is refused before anything is read, rendered or
 // waited for, again right before its write, and at the last look before the rename, so that a
 // deck made read-only or immutable while it streams is left as it is: (422 typed as a refusal,

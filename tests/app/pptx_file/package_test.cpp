@@ -602,12 +602,24 @@ TEST(PptxPackageReads, AFailedReadIsSaidAsOneAndDamageIsFoundInOneRead) {
 // package; and a part whose read fails is no damaged part.
 TEST(PptxPackageReads, AReadThatFailsAtOpenIsAFailedReadAndAnUnreadablePartIsNoDamage) {
   const std::string deck = pelnor::testing::picture_deck({.picture = testing::unpackable_bytes(1 << 20, 3), .stored = true});
-  const RefusingSource at_end = RefusingSource::at_end(deck, 200);
-  *at_end.failing = EIO;
-  EXPECT_EQ(pptx_package_open(at_end.source()).error(), "could not read the package: Input/output error");
-  EXPECT_EQ(pptx_package_open(at_end.source(), "/decks/q1.pptx").error(), "Could not read /decks/q1.pptx: Input/output error");
-  *at_end.failing = 0;
-  ASSERT_TRUE(pptx_package_open(at_end.source()));
+  // The directory, its end record alone, and parts read at open; each read failing with an errno
+  // or ending early (a file that gives fewer bytes than its size), as injected faults do.
+  std::vector<std::pair<std::string, RefusingSource>> spans;
+  spans.emplace_back("the directory", RefusingSource::at_end(deck, 200));
+  spans.emplace_back("the end record", RefusingSource::at_end(deck, 22));
+  spans.emplace_back("[Content_Types].xml", RefusingSource(deck, "[Content_Types].xml"));
+  spans.emplace_back("ppt/presentation.xml", RefusingSource(deck, "ppt/presentation.xml"));
+  for (auto& [span, source] : spans) {
+    for (const int failure : {EIO, base::ZipSource::kEndedEarly}) {
+      SCOPED_TRACE(span + (failure == EIO ? ", EIO" : ", ended early"));
+      *source.failing = failure;
+      EXPECT_EQ(pptx_package_open(source.source()).error(), "could not read the package: Input/output error");
+      EXPECT_EQ(pptx_package_open(source.source(), "/decks/q1.pptx").error(),
+                "Could not read /decks/q1.pptx: Input/output error");
+      *source.failing = 0;
+      EXPECT_TRUE(pptx_package_open(source.source()));
+    }
+  }
 
   const RefusingSource picture(deck, "ppt/media/image1.bmp");
   auto package = pptx_package_open(picture.source());
@@ -616,6 +628,37 @@ TEST(PptxPackageReads, AReadThatFailsAtOpenIsAFailedReadAndAnUnreadablePartIsNoD
   const PptxRelatedPartFailures failures = pptx_related_part_failures(*package, "ppt/slides/slide1.xml");
   EXPECT_EQ(failures.damaged, std::vector<std::string>{});
   EXPECT_EQ(failures.unreadable, std::vector<std::string>{"could not read ppt/media/image1.bmp: Input/output error"});
+}
+
+// A deck that another program saves in place after it was read (its pictures half written) is
+// said as a deck that changed while it was read, never as a damaged deck; once the save is done,
+// a read finds it whole.
+TEST(PptxPackageDisk, ADeckSavedInPlaceWhileItIsReadIsSaidAsChangedNotDamaged) {
+  pelnor::testing::TempDir dir;
+  const fs::path path = dir.path() / "deck.pptx";
+  const std::string picture = testing::unpackable_bytes(9 << 20, 7);
+  const std::string deck = pelnor::testing::picture_deck({.picture = picture, .stored = true});
+  pelnor::testing::write_bytes(path, deck);
+  auto package = pptx_package_open_file(path);
+  ASSERT_TRUE(package) << package.error();
+  // Half the picture written anew, its bytes not yet what the directory says.
+  {
+    std::string half = deck;
+    const std::size_t at = deck.find(picture);
+    for (std::size_t i = at; i < at + picture.size() / 2; ++i) half[i] ^= 0x5a;
+    std::fstream in_place(path, std::ios::in | std::ios::out | std::ios::binary);
+    in_place.write(half.data(), static_cast<std::streamsize>(half.size()));
+  }
+  struct timespec later[2] = {{0, UTIME_OMIT}, {::time(nullptr) + 5, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+  const PptxRelatedPartFailures failures = pptx_related_part_failures(*package, "ppt/slides/slide1.xml");
+  EXPECT_EQ(failures.damaged, std::vector<std::string>{});
+  EXPECT_EQ(failures.unreadable,
+            std::vector<std::string>{"could not read ppt/media/image1.bmp: the deck changed while it was read; call again"});
+  pelnor::testing::write_bytes(path, deck);
+  auto after = pptx_package_open_file(path);
+  ASSERT_TRUE(after) << after.error();
+  EXPECT_EQ(pptx_related_part_failures(*after, "ppt/slides/slide1.xml").unreadable, std::vector<std::string>{});
 }
 
 // A read of a part that fails because its file gave fewer bytes than it holds is tried again by

@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
@@ -11,6 +12,7 @@
 
 #include <ctime>
 
+#include <algorithm>
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
@@ -118,16 +120,38 @@ class FileTargetCommit : public FileTargetFixture {
     FileTargetFixture::TearDown();
   }
   std::string deck_on_disk() const { return *base::read_file(path_, 1 << 24); }
-  // Turns the loop for `real` time with the Hub's clock going as fast, and no faster: a wait for
-  // a held deck tries its lock as often as it would, and its minute does not pass meanwhile.
-  void pump_waiting(std::chrono::milliseconds real, const std::function<void()>& each = [] {}) {
-    clock_.set_auto_advance(false);
-    for (const auto until = std::chrono::steady_clock::now() + real; std::chrono::steady_clock::now() < until;) {
+  // While one lives, the Hub's clock moves only as the test moves it: a wait for a held deck
+  // counts its minute on that clock, so nothing else that runs meanwhile (a dry run, a render,
+  // a loop turned to let a write reach its step) may move it on by itself.
+  class ClockHeld {
+   public:
+    explicit ClockHeld(base::FakeClock& clock) : clock_(clock) { clock_.set_auto_advance(false); }
+    ~ClockHeld() { clock_.set_auto_advance(true, 100ms); }
+
+   private:
+    base::FakeClock& clock_;
+  };
+  // Turns the loop until `done` holds (at most `real` of real time), the Hub's clock going as
+  // fast as real time and no faster: a wait for a held deck tries its lock as often as it would,
+  // and its minute does not pass meanwhile. Needs a ClockHeld.
+  template <class F>
+  bool pump_paced(F done, std::chrono::milliseconds real = 20s, const std::function<void()>& each = [] {}) {
+    for (const auto until = std::chrono::steady_clock::now() + real; !done();) {
+      if (std::chrono::steady_clock::now() >= until) return false;
       clock_.advance(10ms);
       app_->pump(10ms);
       each();
     }
-    clock_.set_auto_advance(true, 100ms);
+    return true;
+  }
+  // The same for `real` time.
+  void pump_waiting(std::chrono::milliseconds real, const std::function<void()>& each = [] {}) {
+    (void)pump_paced([] { return false; }, real, each);
+  }
+  template <class T>
+  T finish_paced(Pending<T>& pending) {
+    EXPECT_TRUE(pump_paced([&] { return pending.done->load(); })) << "no answer within 20 s";
+    return finish(pending);
   }
   api::ApiResult<Json> commit(FileCommitRequest request) { return run(pptx_file_commit(app(), std::move(request))); }
   // One slide edit of the deck, tried or written.
@@ -657,9 +681,10 @@ TEST_F(FileTargetCommit, ALinkPutAtThePathWhileTheDeckIsWrittenIsKept) {
   EXPECT_EQ(deck_on_disk(), bytes);
 }
 
-// A writer that holds the deck (another Hub writing it) is waited for, and its write seen. The
-// writer holds it long enough for the commit to meet it also on a slow build (under the
-// sanitizers the commit takes some 400 ms to reach the deck).
+// A writer that holds the deck (another Hub writing it) is waited for, and its write seen: the
+// commit reads the deck that writer left and writes its chart into it. The writer holds it long
+// enough for the commit to meet it also on a slow build (under the sanitizers the commit takes
+// some 400 ms to reach the deck).
 TEST_F(FileTargetCommit, AWriteWaitsForAnotherHubsWriteOfTheDeckAndSeesIt) {
   const std::string theirs = deck_bytes("Another Hub's edit");
   base::UniqueFd held(::open(path_.c_str(), O_RDONLY | O_CLOEXEC));
@@ -672,11 +697,13 @@ TEST_F(FileTargetCommit, AWriteWaitsForAnotherHubsWriteOfTheDeckAndSeesIt) {
   FileCommitRequest request;
   request.file_path = path_;
   request.chart_refs = {chart_};
-  auto reply = commit(std::move(request));
+  ClockHeld still(clock_);
+  auto committing = launch(pptx_file_commit(app(), std::move(request)));
+  auto reply = finish_paced(committing);
   other.join();
-  ASSERT_FALSE(reply.has_value());
-  EXPECT_EQ(reply.error().status, 409);
-  EXPECT_EQ(deck_on_disk(), theirs);
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(reply->at("written"), true);
+  EXPECT_EQ(reply->at("charts").at(0).value("title", ""), "Another Hub's edit") << reply->dump();
 }
 
 // Another process that holds a deck's lock (a program that locks the files it works on, another
@@ -772,13 +799,15 @@ TEST_F(FileTargetCommit, AWaitForAHeldDeckMakesNoWrittenEventOfIt) {
       }
     }
   };
+  ClockHeld still(clock_);
   auto waiting = launch(pptx_file_commit(app(), touch_request(false)));
-  auto dry = commit(touch_request(true));
+  auto trying = launch(pptx_file_commit(app(), touch_request(true)));
+  auto dry = finish_paced(trying);
   ASSERT_TRUE(dry.has_value()) << dry.error().message;
   pump_waiting(3s, take_events);
   EXPECT_FALSE(waiting.done->load());
   held.release();
-  auto reply = finish(waiting);
+  auto reply = finish_paced(waiting);
   EXPECT_EQ(events, 0u);
   ASSERT_TRUE(reply.has_value()) << reply.error().message;
   EXPECT_EQ(reply->at("written"), true);
@@ -890,11 +919,12 @@ TEST_F(FileTargetCommit, AWaitingWriteWhoseCallerWentAwayIsDroppedUnwritten) {
     std::stop_source gone;
     FileCommitRequest request = touch_request(false);
     request.caller_gone = gone.get_token();
+    ClockHeld still(clock_);
     auto waiting = launch(pptx_file_commit(app(), std::move(request)));
     pump_waiting(300ms);
     ASSERT_FALSE(waiting.done->load());
     gone.request_stop();
-    ASSERT_TRUE(pump_until([&] { return waiting.done->load(); }));
+    ASSERT_TRUE(pump_paced([&] { return waiting.done->load(); }, 10s));
     auto reply = finish(waiting);
     ASSERT_FALSE(reply.has_value());
     EXPECT_EQ(reply.error().status, 499);
@@ -902,7 +932,7 @@ TEST_F(FileTargetCommit, AWaitingWriteWhoseCallerWentAwayIsDroppedUnwritten) {
     writes.let_go();
     if (held) held->release();
     if (own) {
-      auto written = finish(*own);
+      auto written = finish_paced(*own);
       ASSERT_TRUE(written.has_value()) << written.error().message;
     }
     // Let a write that was not dropped reach the deck, were there one.
@@ -912,6 +942,155 @@ TEST_F(FileTargetCommit, AWaitingWriteWhoseCallerWentAwayIsDroppedUnwritten) {
       EXPECT_EQ(deck_on_disk(), before);
     }
   }
+}
+
+// Updates sent at once behind a deck another program holds each answer within their own minute
+// of its hold, counted from their sending, however many wait before them, so that none meets
+// the adapter's 130 s; none writes.
+TEST_F(FileTargetCommit, UpdatesQueuedBehindAHeldDeckEachAnswerWithinTheirOwnMinute) {
+  pptx_file_slide_editor_set(editor_.editor());
+  const std::string before = deck_on_disk();
+  for (const int queued : {3, 10}) {
+    SCOPED_TRACE(::testing::Message() << queued << " queued");
+    LockedElsewhere held(path_);
+    ASSERT_TRUE(held.locked());
+    base::LogCapture log;
+    ClockHeld still(clock_);
+    const auto sent = clock_.now();
+    std::vector<Pending<api::ApiResult<Json>>> waiting;
+    for (int i = 0; i < queued; ++i) waiting.push_back(launch(pptx_file_commit(app(), touch_request(false))));
+    // (The clock stands while they reach their waits: each one's minute counts from `sent`.)
+    ASSERT_TRUE(pump_until([&] { return log.contains(path_ + " is held by another writer"); }));
+    for (const auto settle = std::chrono::steady_clock::now() + 300ms; std::chrono::steady_clock::now() < settle;) {
+      app_->pump(2ms);
+    }
+    std::vector<std::optional<base::Duration>> answered(queued);
+    const auto all_answered = [&] {
+      return std::all_of(answered.begin(), answered.end(), [](const auto& at) { return at.has_value(); });
+    };
+    while (!all_answered() && clock_.now() - sent < 130s) {
+      clock_.advance(250ms);
+      app_->pump(3ms);
+      for (int i = 0; i < queued; ++i) {
+        if (!answered[i] && waiting[i].done->load()) answered[i] = clock_.now() - sent;
+      }
+    }
+    for (int i = 0; i < queued; ++i) {
+      SCOPED_TRACE(::testing::Message() << "update " << i + 1);
+      ASSERT_TRUE(answered[i].has_value()) << "no answer within the adapter's 130 s";
+      EXPECT_GE(*answered[i], 60s);
+      EXPECT_LE(*answered[i], 65s);
+      auto reply = finish(waiting[i]);
+      ASSERT_FALSE(reply.has_value());
+      EXPECT_EQ(reply.error(),
+                (api::ApiFailure{409, path_ + " is being written by another program; nothing was written. Call again."}));
+    }
+  }
+  EXPECT_EQ(editor_.calls, 0);
+  EXPECT_EQ(deck_on_disk(), before);
+}
+
+// The deck's folder seen at a second place through a bind mount, while it lives (none where this
+// user may not mount).
+class BoundFolder {
+ public:
+  BoundFolder(const fs::path& folder, const fs::path& at) : at_(at) {
+    fs::create_directories(at_);
+    bound_ = ::mount(folder.c_str(), at_.c_str(), nullptr, MS_BIND, nullptr) == 0;
+  }
+  ~BoundFolder() {
+    if (bound_) ::umount2(at_.c_str(), MNT_DETACH);
+  }
+  bool bound() const { return bound_; }
+
+ private:
+  fs::path at_;
+  bool bound_ = false;
+};
+
+// Two names of one deck (a hard link, the same folder through a bind mount) are one file, and its
+// writes one queue: a write by the second name waits for this Hub's write by the first however
+// long it takes, is never told another program holds it, and a dry run by the second name
+// meanwhile says this Hub writes it.
+TEST_F(FileTargetCommit, TwoNamesOfOneDeckAreOneQueue) {
+  pptx_file_slide_editor_set(editor_.editor());
+  for (const bool bind_mount : {false, true}) {
+    SCOPED_TRACE(bind_mount ? "a bind mount" : "a hard link");
+    const std::string deck = new_deck(bind_mount ? "bound.pptx" : "linked.pptx");
+    const fs::path folder = fs::path(deck).parent_path();
+    std::optional<BoundFolder> bound;
+    fs::path second;
+    if (bind_mount) {
+      bound.emplace(folder, folder.parent_path() / (folder.filename().string() + "-bound"));
+      if (!bound->bound()) {
+        std::cerr << "a bind mount is not allowed here: its case is left out\n";
+        continue;
+      }
+      second = folder.parent_path() / (folder.filename().string() + "-bound") / fs::path(deck).filename();
+    } else {
+      second = folder / "same-deck.pptx";
+      fs::create_hard_link(deck, second);
+    }
+    const std::string other_name = *base::canonical_path_text(second.string());
+    ASSERT_NE(other_name, deck);
+    const auto by = [&](const std::string& name, bool dry_run) {
+      FileCommitRequest r = touch_request(dry_run);
+      r.file_path = name;
+      return r;
+    };
+    const int edits_before = editor_.calls;
+    base::LogCapture log;
+    HeldWrites writes(clock_);
+    ClockHeld still(clock_);
+    auto first = launch(pptx_file_commit(app(), writes.request(by(deck, false))));
+    ASSERT_TRUE(writes.reached(1, [&] { app_->pump(2ms); }));
+    auto then = launch(pptx_file_commit(app(), by(other_name, false)));
+    // Past the minute another program's hold may take: the second write still waits its turn.
+    for (int step = 0; step < 70; ++step) {
+      clock_.advance(1s);
+      app_->pump(5ms);
+    }
+    EXPECT_FALSE(then.done->load());
+    auto trying = launch(pptx_file_commit(app(), by(other_name, true)));
+    auto dry = finish_paced(trying);
+    writes.let_go();
+    auto written = finish_paced(first);
+    auto reply = finish_paced(then);
+    ASSERT_TRUE(dry.has_value()) << dry.error().message;
+    EXPECT_TRUE(dry->value("dry_run_waits", "").starts_with("this Hub is writing " + other_name + " now")) << dry->dump();
+    ASSERT_TRUE(written.has_value()) << written.error().message;
+    ASSERT_TRUE(reply.has_value()) << reply.error().message;
+    EXPECT_EQ(reply->at("written"), true);
+    EXPECT_FALSE(log.contains("held by another writer"));
+    EXPECT_EQ(editor_.calls, edits_before + 2);
+  }
+}
+
+// A dry run beside this Hub's write of its deck that itself waits for another program's hold
+// meets that hold as its write would: it says another program holds the deck and that an update
+// sent before it waits too, and tries its steps on the deck as it stands.
+TEST_F(FileTargetCommit, ADryRunBesideAWriteThatWaitsForAnotherProgramNamesThatProgramsHold) {
+  pptx_file_slide_editor_set(editor_.editor());
+  LockedElsewhere held(path_);
+  ASSERT_TRUE(held.locked());
+  base::LogCapture log;
+  ClockHeld still(clock_);
+  auto waiting = launch(pptx_file_commit(app(), touch_request(false)));
+  ASSERT_TRUE(pump_until([&] { return log.contains(path_ + " is held by another writer"); }));
+  auto trying = launch(pptx_file_commit(app(), touch_request(true)));
+  auto dry = finish_paced(trying);
+  EXPECT_FALSE(waiting.done->load());
+  held.release();
+  auto reply = finish_paced(waiting);
+  ASSERT_TRUE(dry.has_value()) << dry.error().message;
+  EXPECT_FALSE(dry->contains("dry_run_waits")) << dry->dump();
+  EXPECT_EQ(dry->value("dry_run_refused", ""),
+            "the write would be refused: " + path_ +
+                " is being written by another program now (a write waits up to a minute for it); an update of this "
+                "Hub sent before this one waits for it");
+  EXPECT_TRUE(dry->contains("slides_after")) << dry->dump();
+  ASSERT_TRUE(reply.has_value()) << reply.error().message;
+  EXPECT_EQ(reply->at("written"), true);
 }
 
 // Before its write the commit takes back only its own temporaries: one of another Hub, or another
