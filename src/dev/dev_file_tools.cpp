@@ -219,11 +219,26 @@ base::Result<std::string> dev_search_files(const fs::path& folder, const Json& a
   return out;
 }
 
+namespace {
+
+// Replaces (or creates) a file; one Hub may not replace (read-only, immutable, another user's in a
+// shared folder) is left as it is, as an editor refuses to save over it.
+base::Status replace_file(const fs::path& file, std::string_view content, base::WriteOptions options) {
+  base::WriteReport report;
+  options.refuse_protected = true;
+  options.report = &report;
+  auto written = base::write_file_atomic(file, content, options);
+  if (!written && report.refused) return base::fail(*report.refused + "; nothing was written.");
+  return written;
+}
+
+}  // namespace
+
 base::Result<std::string> dev_write_file(const fs::path& file, const Json& args) {
   const std::string content = BASE_TRY(dev_arg_str(args, "content"));
   std::error_code ec;
   if (fs::is_directory(file, ec)) return base::fail(display(file) + " is a folder.");
-  BASE_TRY_VOID(base::write_file_atomic(file, content, {.create_parents = true}));
+  BASE_TRY_VOID(replace_file(file, content, {.create_parents = true}));
   return "Wrote " + std::to_string(content.size()) + " bytes to " + display(file) + ".";
 }
 
@@ -252,7 +267,7 @@ base::Result<std::string> dev_edit_file(const fs::path& file, const Json& args) 
     last = pos + old_text.size();
   }
   out.append(text, last);
-  BASE_TRY_VOID(base::write_file_atomic(file, out, {.follow_link = false}));
+  BASE_TRY_VOID(replace_file(file, out, {.follow_link = false}));
   return "Replaced " + std::to_string(at.size()) + (at.size() == 1 ? " occurrence in " : " occurrences in ") +
          display(file) + ".";
 }

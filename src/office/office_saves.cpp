@@ -36,8 +36,13 @@ bool is_regular(const fs::path& path) {
 }
 
 // Replaces a file in one step; a link at the name is followed, so the user's file is replaced.
+// A file Hub may not replace (read-only, immutable, another user's in a shared folder) is left as
+// it is, looked at again right before the rename, as an editor refuses to save over it.
 base::Status replace_file(const fs::path& path, std::string_view bytes) {
-  return base::write_file_atomic(path, bytes, {.follow_link = true});
+  base::WriteReport report;
+  auto written = base::write_file_atomic(path, bytes, {.follow_link = true, .refuse_protected = true, .report = &report});
+  if (!written && report.refused) return base::fail(*report.refused + "; nothing was written.");
+  return written;
 }
 
 // Writes the bytes as a new "(edited)" copy beside the target: each name is created only when

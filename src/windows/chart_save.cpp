@@ -34,13 +34,20 @@ std::string base64_refusal(std::string_view text) {
 }
 
 // Replaces the file at `path` with `bytes` through a temporary file, keeping the replaced
-// file's mode and writing through a link to where it points; the errno text on failure.
+// file's mode and writing through a link to where it points; the errno text on failure. A file
+// Hub may not replace (read-only, immutable, another user's in a shared folder) is left as it is:
+// "<path> is read-only; nothing was written."
 base::Status replace_file(const std::string& path, std::string_view bytes, std::string_view prefix) {
+  base::WriteReport report;
   base::WriteOptions options;
   options.keep_mode = true;
   options.follow_link = true;
-  if (auto written = base::write_file_atomic_errno(fs::path(path), bytes, options); !written)
+  options.refuse_protected = true;
+  options.report = &report;
+  if (auto written = base::write_file_atomic_errno(fs::path(path), bytes, options); !written) {
+    if (report.refused) return base::fail(*report.refused + "; nothing was written.");
     return base::fail(std::string(prefix) + base::errno_text(written.error()));
+  }
   return {};
 }
 

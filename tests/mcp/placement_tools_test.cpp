@@ -95,6 +95,14 @@ TEST_F(PlacementTools, CreatePresentation) {
             "file_path: /p/sales/new.pptx\ntemplate: \nslides: 1\nshown: no (no page)\nnext: update_presentation with "
             "this file_path adds slides, text and charts; inspect_presentation lists its shapes (thumbnails: true draws "
             "the slides).");
+  // An overwrite says what the new file could not keep of the one it replaced.
+  reply("POST", "/mcp/gslides/create",
+        R"x({"file_path":"/p/sales/new.pptx","slides":1,"notes":["/p/sales/new.pptx has 1 other name (a hard link)","owner"]})x");
+  EXPECT_EQ(call("create_presentation", R"({"folder":"sales","file_path":"new.pptx","overwrite":true})").text,
+            "file_path: /p/sales/new.pptx\ntemplate: \nslides: 1\nshown: workspace\nnote: /p/sales/new.pptx has 1 other "
+            "name (a hard link)\nnote: owner\nnext: update_presentation with this file_path adds slides, text and "
+            "charts. The first edit opens the file in its workspace.");
+  EXPECT_EQ(bodies("/mcp/gslides/create").back()["overwrite"], true);
   reply("POST", "/mcp/gslides/create", R"({"presentation_url":"U","shown":"main"})");
   EXPECT_EQ(call("create_presentation", R"({})").text,
             "presentation_url: U\ntitle: \nslides: null\nshown: main\nnext: update_presentation with this "
@@ -103,7 +111,7 @@ TEST_F(PlacementTools, CreatePresentation) {
   const ChartToolOutcome unknown = call("create_presentation", R"({"folder":"Nope"})");
   EXPECT_TRUE(unknown.is_error);
   EXPECT_TRUE(unknown.text.starts_with("No Hub project is called \"Nope\". ")) << unknown.text;
-  EXPECT_EQ(hub_.count("/mcp/gslides/create"), 4u);
+  EXPECT_EQ(hub_.count("/mcp/gslides/create"), 5u);
 }
 
 TEST_F(PlacementTools, ListProjects) {

@@ -262,9 +262,13 @@ base::Task<ApiResult<Json>> bridge_chart_export_png(std::shared_ptr<BridgeState>
   std::string png_path = *reply->file_path;
   if (file_path) {
     // Written whole beside the target and renamed: a link placed at the name meanwhile is
-    // replaced, not followed, and a failed copy leaves no half picture.
+    // replaced, not followed, a failed copy leaves no half picture, and a file Hub may not
+    // replace (read-only, say) is left as it is.
     auto bytes = base::read_file(*reply->file_path, std::uint64_t{1} << 31);
-    base::Status copied = bytes ? base::write_file_atomic(*file_path, *bytes) : base::Status(std::unexpected(bytes.error()));
+    base::WriteReport report;
+    base::Status copied = bytes ? base::write_file_atomic(*file_path, *bytes, {.refuse_protected = true, .report = &report})
+                                : base::Status(std::unexpected(bytes.error()));
+    if (!copied && report.refused) co_return api_refusal(*report.refused + "; nothing was written.");
     if (!copied) co_return api_failure(500, "failed to copy png to file_path: " + copied.error());
     png_path = *file_path;
   }

@@ -199,6 +199,16 @@ ApiResult<std::string> export_path_checked(const std::string& as_sent, std::stri
   return base::utf8_lossy(target.string());
 }
 
+// A file at `path` Hub may not replace (read-only, immutable, another user's in a shared
+// folder): the refusal every road that replaces a user's file gives, looked at before the render
+// and again when a write failed (the writer's last look refuses a file made read-only meanwhile).
+std::optional<ApiFailure> protected_target_refusal(std::string_view path) {
+  if (path.empty()) return std::nullopt;
+  auto why = base::file_write_refusal(fs::path(std::string(path)));
+  if (!why) return std::nullopt;
+  return api_refusal(std::move(*why) + "; nothing was written.").error();
+}
+
 Json png_reply(const windows::WindowExportResult& report) {
   const auto number = [](const std::optional<std::uint32_t>& v) { return v ? Json(*v) : Json(nullptr); };
   return Json{{"ok", true},
@@ -247,6 +257,7 @@ base::Task<ApiResult<Json>> window_render(platform::AppHandle app, std::string l
   auto rendering = chart_window_png_export(app, label, std::move(target), scale, body.background_color, body.dimensions);
   auto report = co_await std::move(rendering);
   if (!report) {
+    if (auto refused = protected_target_refusal(path)) co_return std::unexpected(*refused);
     if (auto refused = write_failure_refusal(report.error().message, path, "choose a file_path in a folder you can write to")) co_return std::unexpected(*refused);
     co_return std::unexpected(report.error());
   }
@@ -258,8 +269,8 @@ base::Task<ApiResult<Json>> window_render(platform::AppHandle app, std::string l
 
 // A file or deck chart rendered at its frame on the slide, written whole to `target` (else to a
 // new file among the exports). The bytes go to a temporary file beside the target that is renamed
-// over it: a link placed at the name during the render is replaced, never followed, and a failed
-// write leaves no half picture.
+// over it: a link placed at the name during the render is replaced, never followed, a failed
+// write leaves no half picture, and a file Hub may not replace is left as it is.
 base::Task<ApiResult<Json>> frame_render(platform::AppHandle app, FileChart chart, std::optional<std::string> target) {
   auto rendering = chart.service->chart_png(app, chart.ref);
   auto picture = co_await std::move(rendering);
@@ -269,9 +280,16 @@ base::Task<ApiResult<Json>> frame_render(platform::AppHandle app, FileChart char
     if (!made) co_return api_failure(500, made.error());
     target = std::move(*made);
   }
-  auto write = [path = *target, png = std::move(picture->png)] { return base::write_file_atomic_errno(path, png); };
+  auto protection = std::make_shared<std::optional<std::string>>();
+  auto write = [path = *target, png = std::move(picture->png), protection] {
+    base::WriteReport report;
+    auto done = base::write_file_atomic_errno(path, png, {.refuse_protected = true, .report = &report});
+    *protection = std::move(report.refused);
+    return done;
+  };
   auto writing = app::hub_runtime().async().run_blocking(std::move(write));
   auto written = co_await std::move(writing);
+  if (!written && *protection) co_return api_refusal(std::move(**protection) + "; nothing was written.");
   if (!written) {
     const std::string why = "failed to write " + *target + ": " + base::errno_text(written.error());
     if (auto refused = write_failure_refusal(why, *target, "choose a file_path in a folder you can write to")) co_return std::unexpected(*refused);
@@ -290,6 +308,7 @@ base::Task<ApiResult<Json>> export_png(platform::AppHandle app, ExportBody body)
   if (body.file_path && !body.file_path->empty()) {
     auto checked = export_path_checked(*body.file_path);
     if (!checked) co_return std::unexpected(checked.error());
+    if (auto refused = protected_target_refusal(*checked)) co_return std::unexpected(*refused);
     target = std::move(*checked);
   }
   const app::ClassifiedChartRef ref = app::chart_ref_classify(body.window_label);
@@ -329,6 +348,7 @@ base::Task<ApiResult<Json>> export_svg(platform::AppHandle app, ExportSvgBody bo
   if (body.file_path && !body.file_path->empty()) {
     auto checked = export_path_checked(*body.file_path, ".svg");
     if (!checked) co_return std::unexpected(checked.error());
+    if (auto refused = protected_target_refusal(*checked)) co_return std::unexpected(*refused);
     target = std::move(*checked);
   }
   auto resolving = target_resolve(app, body.window_label);
@@ -337,6 +357,7 @@ base::Task<ApiResult<Json>> export_svg(platform::AppHandle app, ExportSvgBody bo
   auto exporting = chart_window_svg_export(app, *label, target);
   auto path = co_await std::move(exporting);
   if (!path) {
+    if (auto refused = protected_target_refusal(target.value_or(""))) co_return std::unexpected(*refused);
     if (auto refused = write_failure_refusal(path.error().message, target.value_or(""),
                                              "choose a file_path in a folder you can write to")) {
       co_return std::unexpected(*refused);
@@ -376,9 +397,13 @@ base::Task<ApiResult<Json>> save(platform::AppHandle app, WindowActionBody body)
     if (!made) co_return api_failure(500, made.error());
     target = base::utf8_lossy(*made);
   }
+  // (The save writes the name with ".png" added where it has none.)
+  const std::string written_at = windows::with_extension(target, "png");
+  if (auto refused = protected_target_refusal(written_at)) co_return std::unexpected(*refused);
   auto saving = chart_window_save_png(app, label, target);
   auto saved = co_await std::move(saving);
   if (!saved) {
+    if (auto refused = protected_target_refusal(written_at)) co_return std::unexpected(*refused);
     if (auto refused = write_failure_refusal(saved.error().message, target, "choose a file_path in a folder you can write to")) {
       co_return std::unexpected(*refused);
     }

@@ -492,7 +492,8 @@ Json build_tool_catalogue() {
                            {"file_path", typed("string", "Absolute path ending in .pptx where Hub writes a new "
                                                          "PowerPoint file. Omit to create a Google Slides deck.")},
                            {"overwrite",
-                            typed("boolean", "With file_path: replace a file already at that path. Default false.")},
+                            typed("boolean", "With file_path: replace a file already at that path; a read-only file (or "
+                                                     "one Hub may not replace) is never replaced. Default false.")},
                            {"document", typed("boolean", "Create a Google Doc. Implied when template names a Google "
                                                          "Docs template.")},
                            {"folder", std::move(folder)}});

@@ -189,6 +189,10 @@ base::Task<ChartToolOutcome> tool_create_presentation(HubClient& hub, Json argum
     lines.push_back("slides: " + slides_text);
     const std::string shown = string_member(*reply, "shown").value_or("workspace");
     lines.push_back("shown: " + shown);
+    // What the new file could not keep of the one it replaced (a hard link, the owner, an access list).
+    if (const Json* notes = member(*reply, "notes"); notes && notes->is_array()) {
+      for (const Json& note : *notes) lines.push_back("note: " + json_value_text(note));
+    }
     // A file that could not be shown has no workspace tab for the edits to open.
     lines.push_back(shown.starts_with("no (")
                         ? "next: update_presentation with this file_path adds slides, text and charts; "

@@ -1,6 +1,8 @@
 // The bridge branches of the chart routes, on a bridge state whose clients the test plays.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 
 #include "api/handlers/bridge_charts.h"
@@ -277,6 +279,33 @@ TEST_F(BridgeRoutesCharts, AnExportWritesOverALinkPlacedAtTheNameMeanwhile) {
   EXPECT_FALSE(std::filesystem::is_symlink(dir / "chart.png"));
   EXPECT_EQ(base::read_file(elsewhere, 100).value(), "keep");
   EXPECT_EQ(base::read_file(dir / "chart.png", 100).value(), "\x89PNG");
+}
+
+// The copy to the asked file leaves a file Hub may not replace (one made read-only while the
+// client exported) as it is, refused in the words of every road that replaces a user's file.
+TEST_F(BridgeRoutesCharts, AnExportLeavesAReadOnlyFileAsItIs) {
+  const auto outbox = add_extension("b1");
+  add_browser_session("s1", "b1");
+  const std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "bridge-export-read-only";
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::filesystem::path target = dir / "chart.png";
+  ASSERT_TRUE(base::write_file_atomic(target, "older"));
+  ExportBody body;
+  body.window_label = "ce:s1";
+  auto pending = start(bridge_chart_export_png(state_, ChartRefKind::ce, "s1", body, target.string()));
+  const auto message = next_message(outbox);
+  ASSERT_TRUE(message);
+  ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+  const std::string id = (*message)["payload"]["requestId"];
+  ASSERT_TRUE(bridge::mcp_export_file_path(*state_, dir / "mcp-exports", id, "\x89PNG", std::nullopt, std::nullopt));
+  const auto reply = pending.get();
+  ASSERT_FALSE(reply);
+  EXPECT_EQ(reply.error().status, 422);
+  EXPECT_TRUE(reply.error().refused);
+  EXPECT_EQ(reply.error().message, target.string() + " is read-only; nothing was written.");
+  EXPECT_EQ(base::read_file(target, 100).value(), "older");
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(BridgeRoutesCharts, PlacingATabChartPassesItsAnswerOn) {

@@ -188,6 +188,34 @@ TEST_F(BridgeRoutesExportPng, FailuresWriteNothing) {
   EXPECT_TRUE(fs::is_directory(target / "inside"));
 }
 
+// A file Hub may not replace (no write bit) is refused before anything renders, and one made
+// read-only while the frame renders is refused by the write's last look; both are left as they are.
+TEST_F(BridgeRoutesExportPng, AFileHubMayNotReplaceIsLeftAsItIs) {
+  const fs::path target = out_ / "chart.png";
+  std::ofstream(target) << "an older picture";
+  const Json refusal{{"refused", target.string() + " is read-only; nothing was written."}};
+  ASSERT_EQ(::chmod(target.c_str(), 0444), 0);
+  for (const Json& options : {Json::object(), Json{{"scale_factor", 2}}}) {
+    Json body = options;
+    body["window_label"] = "pptx-file:f/2/3";
+    body["file_path"] = target.string();
+    const Answer a = export_png(body);
+    EXPECT_EQ(a.status, 422) << body.dump();
+    EXPECT_EQ(a.body, refusal.dump());
+  }
+  EXPECT_TRUE(files_->rendered.empty());
+  EXPECT_TRUE(files_->opened.empty());
+
+  ASSERT_EQ(::chmod(target.c_str(), 0644), 0);
+  files_->during_render = [&] { ASSERT_EQ(::chmod(target.c_str(), 0444), 0); };
+  const Answer a = export_png(Json{{"window_label", "pptx-file:f/2/3"}, {"file_path", target.string()}});
+  EXPECT_EQ(a.status, 422);
+  EXPECT_EQ(a.body, refusal.dump());
+  EXPECT_EQ(files_->rendered.size(), 1u);
+  EXPECT_EQ(contents(target), "an older picture");
+  EXPECT_EQ(names_in(out_), (std::vector<std::string>{"chart.png", "sub"}));
+}
+
 TEST_F(BridgeRoutesExportPng, DeckChartsAnswerPlainlyUntilTheDeckServiceIsInstalled) {
   chart_surfaces_set({nullptr, files_, nullptr});
   const std::string target = (out_ / "deck.png").string();

@@ -1,4 +1,9 @@
 // Waiting for, operating on, exporting, saving, applying to and closing charts over the local API.
+#include <sys/stat.h>
+
+#include <fstream>
+
+#include "base/fs.h"
 #include "base/test/log_capture.h"
 #include "handlers_fixture.h"
 #include "pages/chart_document.h"
@@ -399,6 +404,63 @@ TEST_F(ChartHandlersRequests, SvgPathsAndWriteFailuresAreRefusals) {
   EXPECT_EQ(json_of(denied).at("refused"),
             "/root/c.png cannot be written: Hub may not write in its folder (permission denied); nothing was written. "
             "Choose a file_path in a folder you can write to.");
+  EXPECT_TRUE(pending_empty());
+}
+
+// A file Hub may not replace (here: no write bit) is refused before the page draws anything, in
+// the words of every road that replaces a user's file; one made read-only while the page draws
+// it, whose write the page then reports failed, is the same refusal.
+TEST_F(ChartHandlersRequests, AFileHubMayNotReplaceIsRefusedBeforeThePageDrawsIt) {
+  const auto dir = home_.home();
+  auto page = chart_page(kChart);
+  const std::string png = (dir / "chart.png").string();
+  const std::string svg = (dir / "chart.svg").string();
+  for (const std::string& path : {png, svg}) {
+    std::ofstream(path) << "older";
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+  }
+  struct Case {
+    const char* route;
+    Json body;
+    std::string refused_path;
+  };
+  const Case cases[] = {
+      {"/mcp/export_png", Json{{"window_label", kChart}, {"file_path", png}}, png},
+      {"/mcp/export_png", Json{{"window_label", kChart}, {"file_path", png}, {"scale_factor", 2}}, png},
+      {"/mcp/export_svg", Json{{"window_label", kChart}, {"file_path", svg}}, svg},
+      {"/mcp/save", Json{{"window_label", kChart}, {"file_path", png}}, png},
+      {"/mcp/save", Json{{"window_label", kChart}, {"file_path", (dir / "chart").string()}}, png},  // ".png" added
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body.dump());
+    const Answer a = post(c.route, c.body.dump());
+    EXPECT_EQ(a.status, 422) << a.body;
+    EXPECT_EQ(a.body, Json({{"refused", c.refused_path + " is read-only; nothing was written."}}).dump());
+  }
+  for (const char* event : {"halvestrom:mcp-export-png", "halvestrom:mcp-export-svg", "halvestrom:mcp-save-png"})
+    EXPECT_TRUE(page->events_named(event).empty()) << event;
+  EXPECT_EQ(base::read_file(png, 100).value_or(""), "older");
+  EXPECT_EQ(base::read_file(svg, 100).value_or(""), "older");
+
+  // Made read-only while the page draws: its write is refused at its last look, and so is the answer.
+  ASSERT_EQ(::chmod(png.c_str(), 0644), 0);
+  for (const char* event : {"halvestrom:mcp-export-png", "halvestrom:mcp-save-png"}) {
+    page->react({event, "report_mcp_export_result",
+                 [&](const Json& p) {
+                   (void)::chmod(png.c_str(), 0444);
+                   return Json{{"requestId", p.at("requestId")},
+                               {"error", "the picture could not be written: " + png + " is read-only; nothing was written."}};
+                 },
+                 0ms, true});
+  }
+  for (const char* route : {"/mcp/export_png", "/mcp/save"}) {
+    SCOPED_TRACE(route);
+    ASSERT_EQ(::chmod(png.c_str(), 0644), 0);
+    const Answer a = post(route, Json{{"window_label", kChart}, {"file_path", png}}.dump());
+    EXPECT_EQ(a.status, 422) << a.body;
+    EXPECT_EQ(a.body, Json({{"refused", png + " is read-only; nothing was written."}}).dump());
+  }
+  EXPECT_EQ(base::read_file(png, 100).value_or(""), "older");
   EXPECT_TRUE(pending_empty());
 }
 
