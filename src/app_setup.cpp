@@ -20,6 +20,7 @@
 #include "app/hub_runtime.h"
 #include "app/status_notify.h"
 #include "base/fs.h"
+#include "base/json_member.h"
 #include "commands/table.h"
 #include "platform/shell/invoke.h"
 #include "base/text.h"
@@ -41,6 +42,7 @@
 #include "google/targets/commit_route.h"
 #include "google/targets/create.h"
 #include "google/targets/docs_routes.h"
+#include "pages/chart_document.h"
 #include "pages/chart_drawing.h"
 #include "pptx_file/chart_list.h"
 #include "pptx_file/target/chart_render.h"
@@ -213,6 +215,21 @@ base::Task<api::ApiResult<std::string>> gslides_open_loaded(platform::AppHandle 
   co_return label;
 }
 
+// The chart of a session as it stands, read before the load closes the session, so that the
+// chart data loaded in its place has its bridge's totals read as an edit reads them.
+template <class Read>
+base::Task<std::optional<Json>> session_chart(Read reading) {
+  auto read = co_await std::move(reading);
+  const Json* data = read ? base::json::member(*read, "chart_data") : nullptr;
+  if (!data || !data->is_object()) co_return std::nullopt;
+  co_return *data;
+}
+
+Json totals_read(const std::optional<Json>& current, Json chart_data) {
+  if (current) (void)pages::chart_data_totals_read(*current, chart_data);
+  return chart_data;
+}
+
 base::Task<api::ApiResult<api::handlers::ChartSessionOpener>> gslides_locate(platform::AppHandle app,
                                                                              std::string text) {
   auto ref = google::gslides_chart_ref_parse(text);
@@ -220,9 +237,15 @@ base::Task<api::ApiResult<api::handlers::ChartSessionOpener>> gslides_locate(pla
   auto locating = google::targets::gslides_chart_locate(app, *ref);
   auto located = co_await std::move(locating);
   if (!located) co_return std::unexpected(std::move(located).error());
-  co_return api::handlers::ChartSessionOpener([app, ref = *ref, frame = located->element.frame](Json chart_data) {
-    return gslides_open_loaded(app, ref, frame, std::move(chart_data));
-  });
+  std::optional<Json> current;
+  if (google::targets::gslides_has_session(app, *ref)) {
+    auto reading = session_chart(google::targets::gslides_get_chart_data(app, *ref));
+    current = co_await std::move(reading);
+  }
+  co_return api::handlers::ChartSessionOpener(
+      [app, ref = *ref, frame = located->element.frame, current = std::move(current)](Json chart_data) {
+        return gslides_open_loaded(app, ref, frame, totals_read(current, std::move(chart_data)));
+      });
 }
 
 base::Task<api::ApiResult<api::handlers::ChartSessionOpener>> pptx_locate(platform::AppHandle app, std::string text) {
@@ -231,10 +254,16 @@ base::Task<api::ApiResult<api::handlers::ChartSessionOpener>> pptx_locate(platfo
   auto loading = pptx_file::target::pptx_file_load_picture(app, *ref);
   auto loaded = co_await std::move(loading);
   if (!loaded) co_return std::unexpected(std::move(loaded).error());
-  co_return api::handlers::ChartSessionOpener([app, ref = *ref, loaded = std::move(*loaded)](Json chart_data) {
-    return pptx_file::target::pptx_file_open_chart_window(app, ref, loaded.deck_path, loaded.picture,
-                                                          std::move(chart_data), true);
-  });
+  std::optional<Json> current = loaded->picture.data;
+  if (pptx_file::target::pptx_file_chart_session(app, *ref)) {
+    auto reading = session_chart(pptx_file::target::pptx_file_get_chart_data(app, *ref));
+    if (auto session = co_await std::move(reading)) current = std::move(session);
+  }
+  co_return api::handlers::ChartSessionOpener(
+      [app, ref = *ref, loaded = std::move(*loaded), current = std::move(current)](Json chart_data) {
+        return pptx_file::target::pptx_file_open_chart_window(app, ref, loaded.deck_path, loaded.picture,
+                                                              totals_read(current, std::move(chart_data)), true);
+      });
 }
 
 // What the file and deck routes reach of the two targets.

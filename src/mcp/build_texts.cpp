@@ -26,9 +26,11 @@ constexpr std::string_view kTotalsBuild =
     "Which columns are totals rather than contributions, by 0-based columnIndex. A call's marks add to those the "
     "chart has (a recipe's closing total and subtotals among them), column by column: a column it names takes its "
     "new mark, isTotal false unmarks one, and every other mark stays, so moving a total from column 2 to 4 is "
-    "[{columnIndex:2,isTotal:false},{columnIndex:4,isTotal:true}]. A mark belongs to its column: when edit_chart adds, "
-    "removes or reorders columns it moves with its category (and goes with it), and a recipe's own totals are found "
-    "again on the new data (the last column, and its subtotals by name).";
+    "[{columnIndex:2,isTotal:false},{columnIndex:4,isTotal:true}]. After an edit of the data (edit_chart, "
+    "apply_chart_ops, set_chart_data), the first column is the opening and never a total, a total keeps its role "
+    "wherever its column's name now stands, a column the edit adds is a total when its cell holds the running total "
+    "before it, and every other column stays a step; a total whose cell holds another number is still drawn at the "
+    "running total, and the reply and check_chart name both numbers.";
 
 // Every text of the tool list that differs from the catalogue's, read as "where the catalogue
 // says `part`, this build says `build`".

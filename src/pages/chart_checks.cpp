@@ -6,6 +6,7 @@
 #include <limits>
 #include <map>
 #include <numeric>
+#include <tuple>
 
 #include "base/num.h"
 #include "base/text.h"
@@ -773,10 +774,11 @@ const IssueKindInfo& info_of(IssueKind kind) { return kIssueKinds[static_cast<st
 // How numbers misread: ticks of different values written alike, a value that is not zero
 // written as zero, a label that reads as another number (a scale's letter on a number it did
 // not divide).
-// A bridge's closing column that holds the running total before it but is drawn as a step (at
-// twice that total) misreads too.
+// A bridge's column whose cell its role contradicts misreads too: a step that holds the running
+// total before it (drawn at twice that total), a total drawn at another number than its cell.
 enum class Variant : std::uint8_t {
-  none, cut, room, left_out, small, unmapped, plot_edge, thin, alike, zero, other_number, total_as_step
+  none, cut, room, left_out, small, unmapped, plot_edge, thin, alike, zero, other_number, total_as_step,
+  total_off_cell
 };
 
 // What the issues of one group share: their kind, the nouns of the boxes involved (one, or the
@@ -860,7 +862,7 @@ std::string group_summary(const Group& g, const render::ChartLayout& layout, boo
         return counted(g.count, k.a) + " read like another of the same axis though their values differ; first: " +
                g.first;
       if (k.variant == Variant::zero) return counted(g.count, k.a) + " read as 0 for values that are not; first: " + g.first;
-      if (k.variant == Variant::total_as_step) return g.first;
+      if (k.variant == Variant::total_as_step || k.variant == Variant::total_off_cell) return g.first;
       return counted(g.count, k.a) + " read as another number than their value; first: " + g.first;
     case IssueKind::unreadable:
       if (k.variant == Variant::thin)
@@ -1208,60 +1210,99 @@ std::size_t add_misread_numbers(const ChartRecord& document, const ModelChart& b
   return count;
 }
 
-// A waterfall's last column that holds the running total before it and that no mark names:
-// the closing total of a bridge, drawn as one more step to twice the total. The running total is
-// the drawing's, or what the cells before it add up to where a column marked a total holds a
-// number other than its running total (a mark an edit left on a driver): either way the closing
-// column floats. A column unmarked on purpose (`isTotal: false`) is the caller's word and is left
-// be. Gives how many (0 or 1).
-std::size_t add_closing_total_as_step(const ChartRecord& document, const ModelChart& built,
-                                      const render::ChartLayout& layout, const std::vector<std::string>& ids,
-                                      Issues& issues) {
+// How many columns of a bridge check_chart names one by one, of each of its two findings; the
+// rest are counted in one more issue.
+constexpr std::size_t kBridgeColumnsNamed = 20;
+
+// A bridge's columns whose role its cells contradict, each a misread number: a total whose cell
+// holds another number than the running total it is drawn at (a mark an edit left on a driver, a
+// stale closing), and a step whose cell holds the running total before it (a subtotal or closing
+// nobody marked, drawn as one more step to twice the total). The running total a step is
+// compared with leaves out the columns already found to hold one, and is also taken with each
+// total counted at its own cell (a mark left on a driver): either match names the step. A column
+// unmarked on purpose (`isTotal: false`), the first column (the opening) and a column with no step
+// between it and the opening or the last total (it would repeat that total) are left be. Gives
+// how many columns.
+std::size_t add_bridge_roles_misread(const ChartRecord& document, const ModelChart& built,
+                                     const render::ChartLayout& layout, const std::vector<std::string>& ids,
+                                     Issues& issues) {
   const model::Chart& chart = built.chart;
   if (document.type != "waterfall" || chart.series.empty() || chart.series[0].values.size() < 2) return 0;
   const auto& values = chart.series[0].values;
-  const std::size_t last = values.size() - 1;
-  std::vector<bool> totals(values.size());
+  const std::size_t n = values.size();
+  std::vector<bool> total(n), step_on_purpose(n);
   for (std::size_t c : chart.subtotal_points)
-    if (c < totals.size()) totals[c] = true;
-  const auto total = [&](std::size_t c) { return static_cast<bool>(totals[c]); };
-  if (total(last) || !values[last]) return 0;
-  for (const ChartWaterfallTotal& t : document.setup.waterfall_totals)
-    if (t.column_index && *t.column_index == static_cast<double>(last)) return 0;
-  const auto same = [](double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); };
-  // A total's own cell, as the table holds it (the drawing stands the total at its running total).
-  const auto cell = [&](std::size_t c) {
-    std::optional<double> sum;
-    for (const ChartSeriesRow& row : document.table.series)
-      if (c < row.values.size() && row.values[c]) sum = sum.value_or(0.0) + *row.values[c];
-    return sum;
-  };
-  double running = 0, cells = 0;
-  for (std::size_t c = 0; c < last; ++c) {
-    if (!total(c)) {
-      running += values[c].value_or(0.0);
-      cells += values[c].value_or(0.0);
-    } else if (const auto own = cell(c); own && !same(*own, cells)) {
-      cells += *own;
-    }
+    if (c < n) total[c] = true;
+  for (const ChartWaterfallTotal& t : document.setup.waterfall_totals) {
+    if (!t.column_index || !(*t.column_index >= 0) || *t.column_index >= static_cast<double>(n)) continue;
+    const auto c = static_cast<std::size_t>(*t.column_index);
+    step_on_purpose[c] = t.is_total == false;
   }
-  const bool closes = (running != 0 && same(*values[last], running)) || (cells != 0 && same(*values[last], cells));
-  if (!closes) return 0;
-  const std::string name = last < chart.categories.size() ? chart.categories[last] : std::to_string(last + 1);
-  std::optional<std::size_t> bar;
-  for (std::size_t i = 0; i < layout.boxes.size() && !bar; ++i)
-    if (layout.boxes[i].kind == ChartBoxKind::bar && layout.boxes[i].point == last) bar = i;
-  Group& g = issues.group({IssueKind::misread, bar ? noun_of(layout.boxes[*bar]) : Noun{}, {}, Variant::total_as_step}, true);
-  ++g.count;
-  const std::string before = running != 0 && same(*values[last], running)
-                                 ? ", the running total before it"
-                                 : ", what the columns before it add up to as their cells hold them";
-  g.first = "\"" + name + "\" holds " + chart_value_said(*values[last]) + before +
-            ", but is drawn as a step up to " + chart_value_said(running + *values[last]) +
-            ": mark it a total (setup_chart_type waterfall.totals {columnIndex: " + std::to_string(last) +
-            ", isTotal: true}), or unmark it with isTotal false if it is a step";
-  if (bar) g.regions = {ids[*bar]};
-  return 1;
+  std::vector<std::optional<std::size_t>> bar_of(n);
+  for (std::size_t i = 0; i < layout.boxes.size(); ++i)
+    if (layout.boxes[i].kind == ChartBoxKind::bar && layout.boxes[i].point && *layout.boxes[i].point < n &&
+        !bar_of[*layout.boxes[i].point])
+      bar_of[*layout.boxes[i].point] = i;
+  const auto name = [&](std::size_t c) {
+    return "\"" + (c < chart.categories.size() ? chart.categories[c] : std::to_string(c + 1)) + "\"";
+  };
+  std::size_t off_cells = 0, unmarked = 0;
+  const auto found = [&](std::size_t c, Variant variant, std::size_t& seen, std::string text) {
+    ++seen;
+    if (seen > kBridgeColumnsNamed) return;
+    const std::optional<std::size_t> bar = bar_of[c];
+    Group& g = issues.group({IssueKind::misread, bar ? noun_of(layout.boxes[*bar]) : Noun{}, {}, variant, c + 1}, true);
+    ++g.count;
+    g.first = std::move(text);
+    if (bar) g.regions = {ids[*bar]};
+  };
+  double drawn = 0, skipping = 0, cells = 0;
+  bool stepped = false;  // a step since the opening or the last total: a total there would repeat it
+  for (std::size_t c = 0; c < n; ++c) {
+    const std::optional<double> cell = bridge_cell(document.table, c);
+    if (total[c]) {
+      stepped = false;
+      if (cell && values[c] && !bridge_same(*cell, *values[c])) {
+        cells += *cell;
+        found(c, Variant::total_off_cell, off_cells,
+              name(c) + " holds " + chart_value_said(*cell) + " but is drawn as a total at " +
+                  chart_value_said(*values[c]) +
+                  (c == 0 ? ", from zero as the opening" : ", the running total before it") + ": give its cell " +
+                  chart_value_said(*values[c]) + ", or unmark it (setup_chart_type waterfall.totals {columnIndex: " +
+                  std::to_string(c) + ", isTotal: false}) if it is a step");
+      }
+      continue;
+    }
+    const double v = values[c].value_or(0.0);
+    const bool holds_total = skipping != 0 && bridge_same(v, skipping);
+    const bool holds_cells = !holds_total && cells != 0 && bridge_same(v, cells);
+    if (stepped && values[c] && !step_on_purpose[c] && (holds_total || holds_cells)) {
+      stepped = false;
+      found(c, Variant::total_as_step, unmarked,
+            name(c) + " holds " + chart_value_said(v) +
+                (holds_total ? ", the total of the columns before it"
+                             : ", what the columns before it add up to as their cells hold them") +
+                ": mark it a total? It is drawn as a step up to " + chart_value_said(drawn + v) +
+                " (setup_chart_type waterfall.totals {columnIndex: " + std::to_string(c) +
+                ", isTotal: true} marks it; isTotal false keeps it a step)");
+      drawn += v;
+      continue;
+    }
+    drawn += v;
+    skipping += v;
+    cells += v;
+    stepped = c > 0;
+  }
+  // The columns past those named, one issue for each finding.
+  for (const auto& [seen, variant, what] :
+       {std::tuple{off_cells, Variant::total_off_cell, "totals drawn at another number than their cell"},
+        std::tuple{unmarked, Variant::total_as_step, "steps that hold the running total before them"}}) {
+    if (seen <= kBridgeColumnsNamed) continue;
+    Group& g = issues.group({IssueKind::misread, Noun{}, {}, variant, n + 1}, true);
+    g.count += seen - kBridgeColumnsNamed;
+    g.first = "and " + std::to_string(seen - kBridgeColumnsNamed) + " more " + what;
+  }
+  return off_cells + unmarked;
 }
 
 // The series of which nothing is drawn, each a group of its own.
@@ -1356,7 +1397,7 @@ Json chart_check_report(const ChartRecord& document, const Drawing& drawing) {
   const std::size_t unreadable = boxes.unreadable + add_thin_slices(document, built, layout, issues);
   const LabelPartsFinding labels = label_parts_finding(document, built, layout);
   const std::size_t misread = add_misread_numbers(document, built, layout, ids, issues) +
-                              add_closing_total_as_step(document, built, layout, ids, issues);
+                              add_bridge_roles_misread(document, built, layout, ids, issues);
   const bool ok = clipped == 0 && found.pairs.empty() && unreadable == 0 && degenerate.empty() &&
                   labels.mislabelled == 0 && misread == 0;
   const Occupancy occupancy(drawing, document);

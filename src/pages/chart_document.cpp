@@ -359,9 +359,10 @@ std::string recipe_totals_note(const Json& recipe, const ChartTable& table, cons
                                     : "the last column and the subtotals " + named + " are drawn as totals") +
                      ", at the running total whatever its cell holds; every other column is a step. "
                      "setup.waterfall.totals (create_chart or setup_chart_type) marks other subtotals, adding to "
-                     "these ({columnIndex, isTotal: false} unmarks one). An edit that adds, removes or reorders "
-                     "columns keeps them: the last column stays the closing total, the subtotals are found by name "
-                     "and a mark of the caller's moves with its column";
+                     "these ({columnIndex, isTotal: false} unmarks one). After an edit of the data, the first "
+                     "column is the opening and never a total, a total keeps its role wherever its column's name now "
+                     "stands, a column the edit adds is a total when its cell holds the running total before it, and "
+                     "every other column stays a step";
   if (const Json* names = base::json::find(recipe, {"build", "waterfallSubtotals"}); names && names->is_array()) {
     note += "; a subtotal is found by its whole name (";
     for (std::size_t i = 0; i < names->size() && i < 3; ++i)
@@ -370,6 +371,8 @@ std::string recipe_totals_note(const Json& recipe, const ChartTable& table, cons
   }
   return note;
 }
+
+void totals_off_their_cells(const Json& doc, std::string_view op, Unapplied& unapplied);
 
 // A recipe's chart: its type (unless the call names one), filled with the caller's categories
 // and series, or with the recipe's worked example (and its texts) when the call has neither.
@@ -418,6 +421,16 @@ OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id)
       // Kept so that an edit of the columns finds the recipe's totals again on the new data.
       doc["recipe"] = base::json::string_member(*recipe, "id").value_or(id);
       notes.push_back(recipe_totals_note(*recipe, table, totals));
+      Unapplied off;
+      totals_off_their_cells(doc, "create", off);
+      if (!off.names.empty()) {
+        Json& warnings = outcome.details["warnings"];
+        if (!warnings.is_array()) warnings = Json::array();
+        for (const std::string& name : off.names) warnings.push_back(name);
+        const Json* before = base::json::member(outcome.details, "not_applied");
+        outcome.details["not_applied"] =
+            (before && before->is_number_unsigned() ? before->get<std::size_t>() : 0) + off.names.size();
+      }
     }
   }
   if (const Json* guidance = base::json::member(*recipe, "guidance"); guidance && guidance->is_array()) {
@@ -439,16 +452,28 @@ OpOutcome op_create(Json& doc, const Json& args) {
 }
 
 void intervals_after_data(const Json& doc, std::string_view op, Unapplied& unapplied);
+std::optional<std::string> totals_after_edit(Json& doc, const Json& marks, const ChartTable& before);
+Json stored_marks(const Json& doc);
+std::optional<std::string> recipe_totals_found(Json& doc);
 
 OpOutcome op_set_chart_data(Json& doc, const Json& args) {
   const Json* data = base::json::member(args, "chart_data");
   if (!data) return OpOutcome::failed("set_chart_data needs chart_data");
   auto read = chart_document_read(*data);
   if (!read) return OpOutcome::failed("set_chart_data: " + read.error());
+  const Json current = std::move(doc);
   doc = std::move(*read);
+  const std::optional<std::string> totals = chart_data_totals_read(current, doc);
   Unapplied unapplied;
   intervals_after_data(doc, "set_chart_data", unapplied);
-  return unapplied.outcome();
+  totals_off_their_cells(doc, "set_chart_data", unapplied);
+  OpOutcome outcome = unapplied.outcome();
+  if (totals) {
+    Json& warnings = outcome.details["warnings"];
+    if (!warnings.is_array()) warnings = Json::array();
+    warnings.push_back(*totals);
+  }
+  return outcome;
 }
 
 std::optional<std::string> tick_interval_refusal(const ChartRecord& record, bool secondary,
@@ -493,70 +518,198 @@ std::string column_said(const std::vector<std::string>& categories, std::size_t 
   return "\"" + categories[c] + "\" (columnIndex " + std::to_string(c) + ")";
 }
 
-// A waterfall's stored total marks after an edit changed its columns: each caller's mark moves
-// with its column (gone with it), and a recipe's own totals are found again on the new data (its
-// closing total the last column, its subtotals by name), the caller's marks laid over them as at
-// creation. Gives what moved, in words; nothing when no mark changed.
-std::optional<std::string> totals_after_edit(Json& doc, const ChartTable& before) {
-  const Json* found = base::json::find(doc, {"setup", "waterfall", "totals"});
-  if (!found || !found->is_array()) return std::nullopt;
-  Json& stored = doc["setup"]["waterfall"]["totals"];
-  const ChartTable after = chart_table_of(doc);
-  if (after.categories == before.categories) return std::nullopt;
-  const Json* recipe = nullptr;
-  if (auto id = base::json::string_member(doc, "recipe")) recipe = recipe_named(*id);
-  std::vector<std::size_t> recipe_before, recipe_after;
-  if (recipe) {
-    recipe_before = recipe_waterfall_totals(*recipe, before);
-    recipe_after = recipe_waterfall_totals(*recipe, after);
-  }
+}  // namespace
+
+std::optional<double> bridge_cell(const ChartTable& table, std::size_t c) {
+  std::optional<double> sum;
+  for (const ChartSeriesRow& row : table.series)
+    if (c < row.values.size() && row.values[c]) sum = sum.value_or(0.0) + *row.values[c];
+  return sum;
+}
+
+bool bridge_same(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max(1.0, std::fabs(b)); }
+
+// The rule, walked once over the new columns from the first: marks follow their columns by name
+// (`columns_moved`), a mark that lands on the first column is dropped, a column no old column
+// became is a total when its cell holds the running total of the steps before it (not 0, and with
+// a step between it and the opening or the last total, which it would repeat), and
+// every other column keeps its role. Each total leaves the running total as it is; each step
+// adds its cell. A total whose cell holds another number keeps its mark: the drawing and the
+// operation's reply say both numbers.
+BridgeTotals bridge_totals_after_edit(const Json& marks, const ChartTable& before, const ChartTable& after) {
+  BridgeTotals out;
+  out.marks = Json::array();
+  const std::size_t n = after.categories.size();
   const auto moved = columns_moved(before.categories, after.categories);
-  std::vector<std::string> said;
-  Json kept = Json::array();
-  for (const Json& mark : stored) {
+  std::vector<bool> claimed(n);
+  for (const auto& to : moved)
+    if (to) claimed[*to] = true;
+  // Each mark's column on the new data (none: kept as it came, or gone), and each column's last
+  // mark, which holds.
+  const Json none = Json::array();
+  const Json& list = marks.is_array() ? marks : none;
+  std::vector<std::optional<std::size_t>> landed(list.size());
+  std::vector<std::optional<bool>> role(n);
+  std::vector<bool> keep(list.size(), true);
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const Json& mark = list[i];
     const Json* index = base::json::member(mark, "columnIndex");
-    if (!index || !index->is_number_integer() || index->get<std::int64_t>() < 0) {
-      kept.push_back(mark);
-      continue;
-    }
+    if (!index || !index->is_number_integer() || index->get<std::int64_t>() < 0) continue;
     const auto column = static_cast<std::size_t>(index->get<std::int64_t>());
-    const Json* flag = base::json::member(mark, "isTotal");
-    const bool total = !flag || *flag != false;
-    const bool recipes = total && std::binary_search(recipe_before.begin(), recipe_before.end(), column);
-    if (recipes) continue;
     if (column >= moved.size()) {
-      said.push_back("the mark at columnIndex " + std::to_string(column) + " pointed past the data and is dropped");
+      out.said.push_back("the mark at columnIndex " + std::to_string(column) + " pointed past the data and is dropped");
+      keep[i] = false;
       continue;
     }
     if (!moved[column]) {
-      said.push_back("the mark of " + column_said(before.categories, column) + " went with its column");
+      out.said.push_back("the mark of " + column_said(before.categories, column) + " went with its column");
+      keep[i] = false;
       continue;
     }
-    Json follows = mark;
-    follows["columnIndex"] = *moved[column];
-    kept.push_back(std::move(follows));
+    landed[i] = *moved[column];
+    const Json* flag = base::json::member(mark, "isTotal");
+    role[*moved[column]] = !flag || *flag != false;
     if (*moved[column] != column)
-      said.push_back("the mark of \"" + before.categories[column] + "\" moved with it to columnIndex " +
-                     std::to_string(*moved[column]));
+      out.said.push_back("the mark of \"" + before.categories[column] + "\" moved with it to columnIndex " +
+                         std::to_string(*moved[column]));
   }
-  Json marks = Json::array();
-  for (std::size_t c : recipe_after) marks.push_back(Json{{"columnIndex", c}, {"isTotal", true}});
-  marks = merged_total_marks(marks, kept);
-  std::vector<std::string> was, now;
-  for (std::size_t c : recipe_before) was.push_back(before.categories[c]);
-  for (std::size_t c : recipe_after) now.push_back(after.categories[c]);
-  if (was != now || recipe_before != recipe_after) {
-    std::string listed;
-    for (std::size_t i = 0; i < recipe_after.size(); ++i)
-      listed += (i ? ", " : "") + column_said(after.categories, recipe_after[i]);
-    said.push_back("the recipe's totals are " + (listed.empty() ? std::string("none") : listed));
+  std::vector<std::size_t> found;
+  double running = 0;
+  bool stepped = false;  // a step since the opening or the last total: a total there would repeat it
+  for (std::size_t c = 0; c < n; ++c) {
+    const std::optional<double> cell = bridge_cell(after, c);
+    if (c == 0) {
+      if (role[0] == true) {
+        out.said.push_back("\"" + after.categories[0] +
+                           "\" is now the first column, the bridge's opening, so it is a step from zero and its "
+                           "total mark is dropped");
+        for (std::size_t i = 0; i < list.size(); ++i)
+          if (landed[i] == 0u) keep[i] = false;
+      }
+    } else if (role[c] == true) {
+      stepped = false;
+      continue;
+    } else if (!role[c] && !claimed[c] && stepped && cell && running != 0 && bridge_same(*cell, running)) {
+      stepped = false;
+      found.push_back(c);
+      out.said.push_back(column_said(after.categories, c) + " is new and holds " + chart_value_said(*cell) +
+                         ", the running total before it: it is drawn as a total");
+      continue;
+    }
+    running += cell.value_or(0.0);
+    stepped = c > 0;
   }
-  const bool changed = marks != stored;
-  stored = std::move(marks);
-  if (!changed || said.empty()) return std::nullopt;
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (!keep[i]) continue;
+    Json mark = list[i];
+    if (landed[i]) mark["columnIndex"] = *landed[i];
+    out.marks.push_back(std::move(mark));
+  }
+  for (std::size_t c : found) out.marks.push_back(Json{{"columnIndex", c}, {"isTotal", true}});
+  return out;
+}
+
+std::vector<std::string> bridge_totals_off_their_cells(const Json& doc) {
+  std::vector<std::string> out;
+  if (base::json::string_member(doc, "chartType") != "waterfall") return out;
+  const ChartTable table = chart_table_of(doc);
+  const ModelChart model = chart_model_of(doc);
+  if (model.chart.series.empty()) return out;
+  const auto& drawn = model.chart.series[0].values;
+  std::vector<bool> total(drawn.size());
+  for (std::size_t c : model.chart.subtotal_points)
+    if (c < total.size()) total[c] = true;
+  for (std::size_t c = 0; c < drawn.size() && c < table.categories.size(); ++c) {
+    if (!total[c] || !drawn[c]) continue;
+    const std::optional<double> cell = bridge_cell(table, c);
+    if (!cell || bridge_same(*cell, *drawn[c])) continue;
+    out.push_back("\"" + table.categories[c] + "\" (columnIndex " + std::to_string(c) + ") holds " +
+                  chart_value_said(*cell) + " but is drawn as a total at " + chart_value_said(*drawn[c]) +
+                  (c == 0 ? ", the opening's running total" : ", the running total before it"));
+  }
+  return out;
+}
+
+std::optional<std::string> chart_data_totals_read(const Json& current, Json& data) {
+  const bool waterfall = base::json::string_member(data, "chartType") == "waterfall";
+  const bool was_waterfall = base::json::string_member(current, "chartType") == "waterfall";
+  const Json before_marks = stored_marks(current);
+  const Json given = stored_marks(data);
+  if (waterfall && was_waterfall && (given.is_null() || given == before_marks)) {
+    if (given.is_null() && before_marks.is_array())
+      object_member(object_member(data, "setup"), "waterfall")["totals"] = before_marks;
+    std::optional<std::string> totals = totals_after_edit(data, before_marks, chart_table_of(current));
+    if (totals) totals->replace(0, 4, "set_chart_data");
+    return totals;
+  }
+  if (waterfall && given.is_null()) return recipe_totals_found(data);
+  return std::nullopt;
+}
+
+namespace {
+
+// What an operation that changes a waterfall's data or marks says of the totals it leaves drawn
+// off their cells: each one counts as not applied as given, so that the reply is not a plain
+// "applied" over a drawing that differs from the table.
+void totals_off_their_cells(const Json& doc, std::string_view op, Unapplied& unapplied) {
+  const std::vector<std::string> off = bridge_totals_off_their_cells(doc);
+  for (std::size_t i = 0; i < off.size() && i < 5; ++i)
+    unapplied.names.push_back(std::string(op) + ": " + off[i] +
+                              " (a total stands at the running total; give its cell that number, or unmark it with "
+                              "setup_chart_type waterfall.totals {columnIndex, isTotal: false} if it is a step)");
+  if (off.size() > 5)
+    unapplied.names.push_back(std::string(op) + ": and " + std::to_string(off.size() - 5) +
+                              " more totals drawn off their cells");
+}
+
+// A waterfall's stored total marks after an edit changed its data from `before`, by the bridge
+// rule. Gives what moved, went or was found, in words; nothing when no mark did.
+std::optional<std::string> totals_after_edit(Json& doc, const Json& marks, const ChartTable& before) {
+  if (base::json::string_member(doc, "chartType") != "waterfall") return std::nullopt;
+  const ChartTable after = chart_table_of(doc);
+  if (after.categories == before.categories) return std::nullopt;
+  BridgeTotals rule = bridge_totals_after_edit(marks, before, after);
+  const bool had = marks.is_array();
+  if (!had && rule.marks.empty()) return std::nullopt;
+  object_member(object_member(doc, "setup"), "waterfall")["totals"] = std::move(rule.marks);
+  if (rule.said.empty()) return std::nullopt;
   std::string text = "edit: the waterfall's totals follow their columns: ";
-  for (std::size_t i = 0; i < said.size(); ++i) text += (i ? "; " : "") + said[i];
+  for (std::size_t i = 0; i < rule.said.size() && i < 8; ++i) text += (i ? "; " : "") + rule.said[i];
+  if (rule.said.size() > 8) text += "; and " + std::to_string(rule.said.size() - 8) + " more";
   return text;
+}
+
+Json stored_marks(const Json& doc) {
+  const Json* found = base::json::find(doc, {"setup", "waterfall", "totals"});
+  return found ? *found : Json(nullptr);
+}
+
+// A recipe bridge's totals found on data given whole without marks (a chart's own data read back
+// into a new window): the recipe's closing column and named subtotals, each where its cell holds
+// the running total before it. Gives what was found, in words.
+std::optional<std::string> recipe_totals_found(Json& doc) {
+  const auto id = base::json::string_member(doc, "recipe");
+  const Json* recipe = id ? recipe_named(*id) : nullptr;
+  if (!recipe) return std::nullopt;
+  const ChartTable table = chart_table_of(doc);
+  const std::vector<std::size_t> named = recipe_waterfall_totals(*recipe, table);
+  std::vector<bool> candidate(table.categories.size());
+  for (std::size_t c : named) candidate[c] = true;
+  Json marks = Json::array();
+  std::string listed;
+  double running = 0;
+  for (std::size_t c = 0; c < table.categories.size(); ++c) {
+    const std::optional<double> cell = bridge_cell(table, c);
+    if (candidate[c] && cell && running != 0 && bridge_same(*cell, running)) {
+      marks.push_back(Json{{"columnIndex", c}, {"isTotal", true}});
+      listed += (listed.empty() ? "" : ", ") + column_said(table.categories, c);
+      continue;
+    }
+    running += cell.value_or(0.0);
+  }
+  if (marks.empty()) return std::nullopt;
+  object_member(object_member(doc, "setup"), "waterfall")["totals"] = std::move(marks);
+  return "set_chart_data: the recipe's totals, found on the data where their cells hold the running total: " + listed;
 }
 
 OpOutcome op_edit(Json& doc, const Json& args) {
@@ -565,8 +718,9 @@ OpOutcome op_edit(Json& doc, const Json& args) {
   auto stored = store_content(doc, "edit", args, unapplied);
   if (!stored) return OpOutcome::failed(stored.error());
   if (!*stored) return OpOutcome::failed("edit: No supported edit provided");
-  const std::optional<std::string> totals = totals_after_edit(doc, before);
+  const std::optional<std::string> totals = totals_after_edit(doc, stored_marks(doc), before);
   intervals_after_data(doc, "edit", unapplied);
+  totals_off_their_cells(doc, "edit", unapplied);
   OpOutcome outcome = unapplied.outcome();
   if (totals) {
     Json& warnings = outcome.details["warnings"];
@@ -1187,8 +1341,18 @@ OpOutcome op_setup(Json& doc, const Json& args) {
                          (key == "pie" && type == "donut" && (inner == "holeSize" || inner == "innerRadiusRatio"));
       if (!drawn) unapplied.add("setup_chart_type", key + "." + inner);
     }
+    // Every total is drawn as one bar and every column runs on from the one before it: a mark's
+    // showSegments and startBar are kept with it but not drawn.
+    if (const Json* marks = key == "waterfall" ? base::json::member(value, "totals") : nullptr; marks && marks->is_array()) {
+      std::set<std::string> undrawn;
+      for (const Json& mark : *marks)
+        for (const char* field : {"showSegments", "startBar"})
+          if (base::json::member(mark, field)) undrawn.insert(field);
+      for (const std::string& field : undrawn) unapplied.add("setup_chart_type", "waterfall.totals[]." + field);
+    }
   }
   if (!any) return OpOutcome::failed("setup_chart_type requires waterfall, combo or pie");
+  if (args.contains("waterfall")) totals_off_their_cells(doc, "setup_chart_type", unapplied);
   return unapplied.outcome();
 }
 

@@ -14,8 +14,8 @@
 //   "axes"       {"bottom"|"left"|"right": {"visible","title","min","max","tickInterval","gridlines"}}
 //   "numberFormats" {"yAxis"|"dataLabels"|"totals": format_numbers fields}
 //   "setup"      {"waterfall","combo","pie"} as setup_chart_type gives them
-//   "recipe"     the id of the bridge recipe whose totals the waterfall marks, found again when an
-//                edit changes the columns
+//   "recipe"     the id of the bridge recipe whose totals the waterfall marks, found again when its
+//                data is given whole without marks to a window that holds no chart
 //   "layout"     {"orientation","backgroundColor"}
 //   "houseStyle" what apply_house_style gave
 //   "annotations" lines at values and brackets, each with its "id" (manage_annotations)
@@ -92,6 +92,31 @@ base::Result<Json> chart_document_read(const Json& data);
 
 // The canvas of a document, defaulted and bounded.
 std::pair<std::uint32_t, std::uint32_t> chart_document_canvas(const Json& document);
+
+// The bridge rule: which columns of a waterfall are totals once an edit has changed its data.
+// After any edit (edit_chart, an edit step of apply_chart_ops, set_chart_data with the marks it
+// was read with) a mark follows its column by name, the first column is the opening and never a
+// total, a column the edit adds is a total when its cell holds the running total of the steps
+// before it, and every other column keeps its role; a total whose cell holds another number
+// stays a total, drawn at the running total, and the reply says both numbers.
+struct BridgeTotals {
+  Json marks;                     // the marks to store, the old ones first in their order
+  std::vector<std::string> said;  // what moved, went or was found, in words
+};
+BridgeTotals bridge_totals_after_edit(const Json& marks, const ChartTable& before, const ChartTable& after);
+// A column's cell as a waterfall draws it: the sum of its series' values (none when all are empty).
+std::optional<double> bridge_cell(const ChartTable& table, std::size_t column);
+// Whether a cell holds a running total, up to the noise of binary fractions.
+bool bridge_same(double cell, double running);
+// The totals of a waterfall document drawn at a number other than their cell, in words.
+std::vector<std::string> bridge_totals_off_their_cells(const Json& document);
+
+// Chart data given whole in place of a chart's `current` document, its totals read as an edit
+// reads them: given with the marks it was read with (or none), they follow their columns by the
+// bridge rule; given with other marks, those are the caller's, by number; given without marks
+// where the chart was no waterfall, a recipe bridge's totals are found on the data. Rewrites
+// `data`'s marks; gives what moved, in words.
+std::optional<std::string> chart_data_totals_read(const Json& current, Json& data);
 
 // Runs one write or refused operation on the document. Read operations are the page's.
 OpOutcome chart_document_apply(Json& document, std::string_view op, const Json& args);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "base/image.h"
 #include "base/num.h"
@@ -309,10 +310,12 @@ std::optional<std::string> running_totals(const ChartTable& table, model::Chart&
   if (chart.series.empty()) return std::nullopt;
   auto& values = chart.series[0].values;
   std::vector<std::string> differing;
+  std::vector<bool> totals(values.size());
+  for (std::size_t c : chart.subtotal_points)
+    if (c < totals.size()) totals[c] = true;
   double running = 0;
   for (std::size_t c = 0; c < values.size(); ++c) {
-    const bool total = std::find(chart.subtotal_points.begin(), chart.subtotal_points.end(), c) !=
-                       chart.subtotal_points.end();
+    const bool total = totals[c];
     if (!total) {
       running += values[c].value_or(0.0);
       continue;
@@ -477,13 +480,15 @@ ModelChart chart_model_of(const ChartRecord& doc) {
           "and palette colours are kept but not drawn";
       out.note = out.note ? *out.note + "; " + colours : colours;
     }
-    // A column's last mark holds: a later `isTotal: false` unmarks an earlier mark.
-    for (const ChartWaterfallTotal& t : setup.waterfall_totals) {
-      if (!t.column_index || !(*t.column_index >= 0)) continue;
-      const auto column = base::saturating_cast<std::uint64_t>(*t.column_index);
-      std::erase(chart.subtotal_points, column);
-      if (t.is_total != false) chart.subtotal_points.push_back(column);
+    // A column's last mark holds: a later `isTotal: false` unmarks an earlier mark. The totals
+    // are listed in the order of their last marks.
+    std::set<std::uint64_t> seen;
+    for (auto t = setup.waterfall_totals.rbegin(); t != setup.waterfall_totals.rend(); ++t) {
+      if (!t->column_index || !(*t->column_index >= 0)) continue;
+      const auto column = base::saturating_cast<std::uint64_t>(*t->column_index);
+      if (seen.insert(column).second && t->is_total != false) chart.subtotal_points.push_back(column);
     }
+    std::reverse(chart.subtotal_points.begin(), chart.subtotal_points.end());
     if (auto cells = running_totals(table, chart)) out.note = out.note ? *out.note + "; " + *cells : *cells;
   } else if (type == "combo") {
     chart.kind = ck::kCombo;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <iostream>
 #include <set>
@@ -214,9 +215,13 @@ TEST(ChartBridges, CheckChartCatchesAClosingTotalDrawnAsAStep) {
   drawing = chart_draw(stale, {});
   ASSERT_TRUE(drawing.has_value());
   const Json floating = chart_check_report(stale, *drawing);
-  EXPECT_EQ(floating["counts"]["misread"], 1) << floating.dump();
-  ASSERT_EQ(floating["issues"].size(), 1u) << floating.dump();
+  // Both columns are named: the driver drawn as a total over its cell, and the closing.
+  EXPECT_EQ(floating["counts"]["misread"], 2) << floating.dump();
+  ASSERT_EQ(floating["issues"].size(), 2u) << floating.dump();
   EXPECT_TRUE(floating["issues"][0]["summary"].get<std::string>().starts_with(
+      "\"Mix\" holds 8 but is drawn as a total at 107"))
+      << floating.dump();
+  EXPECT_TRUE(floating["issues"][1]["summary"].get<std::string>().starts_with(
       "\"FY25\" holds 112, what the columns before it add up to"))
       << floating.dump();
 }
@@ -248,13 +253,36 @@ TEST(ChartBridges, ACascadeFindsItsSubtotalsByTheirWholeName) {
   EXPECT_TRUE(told) << made.details["notes"].dump();
 }
 
-// The roads an edit of the data takes to the page: edit_chart alone, and an edit_chart step of
-// apply_chart_ops, checked as the batch checks it.
-enum class EditRoad { edit_chart, apply_chart_ops };
+// The roads an edit of the data takes to the page: edit_chart alone, an edit_chart step of
+// apply_chart_ops, checked as the batch checks it, and the chart's own get_chart_data sent back
+// by set_chart_data with the new table, with its marks as read or without its setup.
+enum class EditRoad { edit_chart, apply_chart_ops, set_chart_data, set_chart_data_bare };
+constexpr EditRoad kEditRoads[] = {EditRoad::edit_chart, EditRoad::apply_chart_ops, EditRoad::set_chart_data,
+                                   EditRoad::set_chart_data_bare};
+const char* road_name(EditRoad road) {
+  switch (road) {
+    case EditRoad::edit_chart: return "edit_chart";
+    case EditRoad::apply_chart_ops: return "apply_chart_ops";
+    case EditRoad::set_chart_data: return "set_chart_data with its marks as read";
+    case EditRoad::set_chart_data_bare: return "set_chart_data without its setup";
+  }
+  return "";
+}
 
 OpOutcome edited(Json& doc, EditRoad road, const Json& categories, const Json& values) {
   const Json args{{"categories", categories}, {"series", {{{"name", "V"}, {"values", values}}}}};
   if (road == EditRoad::edit_chart) return chart_document_apply(doc, "edit", args);
+  if (road == EditRoad::set_chart_data || road == EditRoad::set_chart_data_bare) {
+    Json data = doc;  // what get_chart_data answers
+    ChartTable table;
+    for (const Json& c : categories) table.categories.push_back(c.get<std::string>());
+    ChartSeriesRow row{"V", {}};
+    for (const Json& v : values) row.values.push_back(v.get<double>());
+    table.series.push_back(std::move(row));
+    chart_table_store(data, table);
+    if (road == EditRoad::set_chart_data_bare) data.erase("setup");
+    return chart_document_apply(doc, "set_chart_data", Json{{"chart_data", data}});
+  }
   auto steps = mcp::catalogue::chart_ops_validate_batch(std::vector<Json>{Json{{"tool", "edit_chart"}, {"args", args}}}, "ops");
   if (!steps) return OpOutcome::failed(steps.error());
   EXPECT_EQ(steps->size(), 1u);
@@ -267,10 +295,12 @@ std::set<std::size_t> totals_of(const Json& doc) {
   return out;
 }
 
-// A bridge edited column by column, checked after each edit against the totals it must draw.
+// A bridge edited column by column, checked after each edit against the totals it must draw and,
+// where given, what the reply must say of them.
 struct EditStep {
   Json categories, values;
   std::set<std::size_t> totals;
+  const char* said = nullptr;
 };
 
 std::vector<std::string> edit_faults(Json doc, EditRoad road, const std::vector<EditStep>& steps) {
@@ -279,6 +309,14 @@ std::vector<std::string> edit_faults(Json doc, EditRoad road, const std::vector<
     const EditStep& step = steps[i];
     const OpOutcome outcome = edited(doc, road, step.categories, step.values);
     if (!outcome.ok) return {"edit " + std::to_string(i) + " refused: " + outcome.error};
+    if (outcome.details.contains("not_applied"))
+      faults.push_back("after edit " + std::to_string(i) + ": partially applied " + outcome.details.dump());
+    bool said = !step.said;
+    for (const Json& w : outcome.details.value("warnings", Json::array()))
+      said = said || w.get<std::string>().find(step.said) != std::string::npos;
+    if (!said)
+      faults.push_back("after edit " + std::to_string(i) + ": the reply does not say " + step.said + ": " +
+                       outcome.details.dump());
     for (const std::string& f : bridge_faults(doc, numbers(step.values), step.totals))
       faults.push_back("after edit " + std::to_string(i) + ": " + f);
     if (totals_of(doc) != step.totals)
@@ -327,9 +365,162 @@ TEST(ChartBridges, EditsOfTheColumnsKeepEveryTotalWithItsColumn) {
         {kSixColumns, kSixValues, {5}}}},
   };
   for (const Case& c : cases)
-    for (const EditRoad road : {EditRoad::edit_chart, EditRoad::apply_chart_ops})
-      EXPECT_EQ(edit_faults(c.doc, road, c.steps), std::vector<std::string>{})
-          << c.name << (road == EditRoad::edit_chart ? " by edit_chart" : " by apply_chart_ops");
+    for (const EditRoad road : kEditRoads)
+      EXPECT_EQ(edit_faults(c.doc, road, c.steps), std::vector<std::string>{}) << c.name << " by " << road_name(road);
+}
+
+// Bridges edited as people roll them forward and extend them: the first column is the opening, a
+// total keeps its role while its cell holds the running total before it, a column the edit adds
+// whose cell holds the running total is a total, and a step stays a step, on every road, for a
+// chart stored with its recipe's id and for one stored before charts kept it.
+TEST(ChartBridges, RolledForwardExtendedAndReSubtotalledBridgesKeepTheTotalsTheirCellsHold) {
+  struct Case {
+    const char* name;
+    Json doc;
+    std::vector<EditStep> steps;
+  };
+  const Json h1_bridge = Json::parse(R"(["FY24","Price","Volume","H1","Mix","FY25"])");
+  const Case cases[] = {
+      {"a plain bridge rolled forward a period",
+       waterfall_marked(Json::parse(R"(["FY25","Price","Volume","FY26"])"), Json::parse("[100, 12, -5, 107]"),
+                        marks_of({{3, true}})),
+       {{Json::parse(R"(["FY26","Price","Volume","FY27"])"), Json::parse("[107, 9, -2, 114]"), {3},
+         "\"FY26\" is now the first column, the bridge's opening"}}},
+      {"a revenue bridge extended by a year", created("revenue-bridge", kFourColumns, kFourValues, Json::array()),
+       {{Json::parse(R"(["FY24","Price","Volume","FY25","Uplift","FY26"])"), Json::parse("[100, 12, -5, 107, 9, 116]"),
+         {3, 5}, "\"FY26\" (columnIndex 5) is new and holds 116"}}},
+      {"a revenue bridge extended by one step", created("revenue-bridge", kFourColumns, kFourValues, Json::array()),
+       {{Json::parse(R"(["FY24","Price","Volume","FY25","Uplift"])"), Json::parse("[100, 12, -5, 107, 9]"), {3}}}},
+      {"a cascade given a row after its last subtotal",
+       created("pl-cascade", Json::parse(R"(["Revenue","Cost of sales","Gross profit","Opex","EBIT"])"),
+               Json::parse("[640, -371, 269, -186, 83]"), Json::array()),
+       {{Json::parse(R"(["Revenue","Cost of sales","Gross profit","Opex","EBIT","Tax"])"),
+         Json::parse("[640, -371, 269, -186, 83, -70]"), {2, 4}}}},
+      {"a column put before the closing",
+       created("revenue-bridge", kRevenueBridge, kRevenueValues, marks_of({{3, true}})),
+       {{Json::parse(R"(["FY24","Price","Volume","H1 FY25","Mix","FX","Promo","FY25"])"),
+         Json::parse("[100, 12, -5, 107, 8, -3, 2, 114]"), {3, 7}}}},
+      {"a marked subtotal removed and put back",
+       waterfall_marked(h1_bridge, Json::parse("[100, 12, -5, 107, 8, 115]"), marks_of({{3, true}, {5, true}})),
+       {{Json::parse(R"(["FY24","Price","Volume","Mix","FY25"])"), Json::parse("[100, 12, -5, 8, 115]"), {4}},
+        {h1_bridge, Json::parse("[100, 12, -5, 107, 8, 115]"), {3, 5}, "\"H1\" (columnIndex 3) is new"}}},
+  };
+  for (const Case& c : cases) {
+    Json stored_before_recipes = c.doc;
+    stored_before_recipes.erase("recipe");
+    for (const EditRoad road : kEditRoads) {
+      EXPECT_EQ(edit_faults(c.doc, road, c.steps), std::vector<std::string>{}) << c.name << " by " << road_name(road);
+      EXPECT_EQ(edit_faults(stored_before_recipes, road, c.steps), std::vector<std::string>{})
+          << c.name << " by " << road_name(road) << ", stored without its recipe";
+    }
+  }
+}
+
+// A recipe bridge's data given whole, without marks, to a window that held no chart: the recipe's
+// totals are found again where their cells hold their running totals.
+TEST(ChartBridges, ARecipeBridgesDataGivenWithoutMarksFindsItsTotalsAgain) {
+  struct Case {
+    const char* recipe;
+    Json categories, values;
+    std::set<std::size_t> totals;
+  };
+  const Case cases[] = {
+      {"revenue-bridge", kSixColumns, kSixValues, {5}},
+      {"pl-cascade", Json::parse(R"(["Revenue","Cost of sales","Gross profit","Opex","EBIT"])"),
+       Json::parse("[640, -371, 269, -186, 83]"), {2, 4}},
+      // A closing whose cell holds another number is a step, and check_chart is left to ask.
+      {"revenue-bridge", kFourColumns, Json::parse("[100, 12, -5, 9]"), {}},
+  };
+  for (const Case& c : cases) {
+    Json data = created(c.recipe, c.categories, c.values, Json::array());
+    data.erase("setup");
+    Json doc = nullptr;
+    const OpOutcome set = chart_document_apply(doc, "set_chart_data", Json{{"chart_data", data}});
+    ASSERT_TRUE(set.ok) << set.error;
+    EXPECT_EQ(totals_of(doc), c.totals) << c.recipe;
+    EXPECT_EQ(bridge_faults(doc, numbers(c.values), c.totals), std::vector<std::string>{}) << c.recipe;
+    EXPECT_FALSE(set.details.contains("not_applied")) << set.details.dump();
+  }
+}
+
+// check_chart names each column whose cell its role contradicts: every step that holds the running
+// total before it, every total drawn at another number than its cell; and an operation that leaves
+// a total drawn off its cell says both numbers and is not "applied" plainly.
+TEST(ChartBridges, CheckChartNamesEveryColumnWhoseCellItsRoleContradicts) {
+  struct Case {
+    const char* name;
+    Json values;
+    Json marks;
+    std::vector<std::string> named;  // the start of each issue's summary, in column order
+  };
+  const Json h1_bridge = Json::parse(R"(["FY24","Price","Volume","H1","Mix","FY25"])");
+  const Case cases[] = {
+      {"an unmarked subtotal and closing", Json::parse("[100, 12, -5, 107, 8, 115]"), Json::array(),
+       {"\"H1\" holds 107, the total of the columns before it: mark it a total?",
+        "\"FY25\" holds 115, the total of the columns before it: mark it a total?"}},
+      {"a marked subtotal", Json::parse("[100, 12, -5, 107, 8, 115]"), marks_of({{3, true}}),
+       {"\"FY25\" holds 115, the total of the columns before it: mark it a total?"}},
+      {"both marked", Json::parse("[100, 12, -5, 107, 8, 115]"), marks_of({{3, true}, {5, true}}), {}},
+      {"a subtotal left stale", Json::parse("[100, 15, -5, 107, 8, 118]"), marks_of({{3, true}, {5, true}}),
+       {"\"H1\" holds 107 but is drawn as a total at 110"}},
+      {"the opening marked", Json::parse("[100, 12, -5, 107, 8, 115]"), marks_of({{0, true}, {3, true}, {5, true}}),
+       {"\"FY24\" holds 100 but is drawn as a total at 0", "\"H1\" holds 107 but is drawn as a total at 7",
+        "\"FY25\" holds 115 but is drawn as a total at 15"}},
+      {"steps on purpose", Json::parse("[100, 12, -5, 107, 8, 115]"), marks_of({{3, false}, {5, false}}), {}},
+      {"a driver as large as the opening", Json::parse("[100, 100, -5, 195, 8, 203]"), marks_of({{3, true}, {5, true}}),
+       {}},
+  };
+  for (const Case& c : cases) {
+    Json doc = nullptr;
+    ASSERT_TRUE(chart_document_apply(doc, "create",
+                                     Json{{"type", "waterfall"}, {"categories", h1_bridge},
+                                          {"series", {{{"name", "V"}, {"values", c.values}}}}})
+                    .ok);
+    const OpOutcome marked = chart_document_apply(doc, "setup_chart_type", Json{{"waterfall", {{"totals", c.marks}}}});
+    ASSERT_TRUE(marked.ok) << marked.error;
+    auto drawing = chart_draw(doc, {});
+    ASSERT_TRUE(drawing.has_value());
+    const Json report = chart_check_report(doc, *drawing);
+    EXPECT_EQ(report["counts"]["misread"], c.named.size()) << c.name << ": " << report.dump();
+    std::vector<std::string> summaries;
+    for (const Json& issue : report["issues"]) summaries.push_back(issue["summary"]);
+    std::sort(summaries.begin(), summaries.end(), [&](const std::string& a, const std::string& b) {
+      return h1_bridge.dump().find(a.substr(0, a.find(' '))) < h1_bridge.dump().find(b.substr(0, b.find(' ')));
+    });
+    ASSERT_EQ(summaries.size(), c.named.size()) << c.name << ": " << report.dump();
+    for (std::size_t i = 0; i < c.named.size(); ++i)
+      EXPECT_TRUE(summaries[i].starts_with(c.named[i])) << c.name << ": " << summaries[i];
+    // A total drawn off its cell: the marking call says both numbers and counts it not applied.
+    const bool off = !c.named.empty() && c.named.front().find("drawn as a total") != std::string::npos;
+    EXPECT_EQ(marked.details.contains("not_applied"), off) << c.name << ": " << marked.details.dump();
+    if (off) {
+      const std::string said = marked.details["warnings"].dump();
+      EXPECT_NE(said.find(c.named.front().substr(c.named.front().find("holds"))), std::string::npos) << said;
+    }
+  }
+  // The same total left stale by an edit of a driver: kept, drawn at the running total, and said.
+  Json doc = waterfall_marked(h1_bridge, Json::parse("[100, 12, -5, 107, 8, 115]"), marks_of({{3, true}, {5, true}}));
+  const OpOutcome outcome = edited(doc, EditRoad::edit_chart, h1_bridge, Json::parse("[100, 15, -5, 107, 8, 118]"));
+  ASSERT_TRUE(outcome.ok);
+  EXPECT_EQ(totals_of(doc), (std::set<std::size_t>{3, 5}));
+  EXPECT_EQ(outcome.details.value("not_applied", 0), 1) << outcome.details.dump();
+  EXPECT_NE(outcome.details["warnings"].dump().find("\\\"H1\\\" (columnIndex 3) holds 107 but is drawn as a total at 110"),
+            std::string::npos)
+      << outcome.details.dump();
+}
+
+// setup_chart_type keeps a total's showSegments and startBar, which nothing draws, and says so.
+TEST(ChartBridges, UndrawnTotalFieldsAreSaidAsKeptAndNotDrawn) {
+  Json doc = waterfall_marked(kFourColumns, kFourValues, Json::array());
+  const OpOutcome outcome = chart_document_apply(
+      doc, "setup_chart_type",
+      Json{{"waterfall", {{"totals", Json::parse(R"([{"columnIndex":3,"isTotal":true,"startBar":true,"showSegments":false}])")}}}});
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(outcome.details.value("not_applied", 0), 2) << outcome.details.dump();
+  const std::string said = outcome.details["warnings"].dump();
+  for (const char* field : {"waterfall.totals[].startBar is kept", "waterfall.totals[].showSegments is kept"})
+    EXPECT_NE(said.find(field), std::string::npos) << field << " in " << said;
+  EXPECT_EQ(totals_of(doc), (std::set<std::size_t>{3}));
 }
 
 TEST(ChartBridges, AnEditSaysWhereTheMarksWentAndKeepsAnUnmarkedColumnUnmarked) {
@@ -341,7 +532,7 @@ TEST(ChartBridges, AnEditSaysWhereTheMarksWentAndKeepsAnUnmarkedColumnUnmarked) 
             Json::parse(R"([{"columnIndex":4,"isTotal":true},{"columnIndex":2,"isTotal":false}])"));
   const std::string said = outcome.details["warnings"].back();
   for (const char* part : {"\"Price\" moved with it to columnIndex 2", "the mark of \"H1 FY25\" (columnIndex 3) went with its column",
-                           "the recipe's totals are \"FY25\" (columnIndex 4)"})
+                           "the mark of \"FY25\" moved with it to columnIndex 4"})
     EXPECT_NE(said.find(part), std::string::npos) << part << " in " << said;
   EXPECT_FALSE(outcome.details.contains("not_applied")) << outcome.details.dump();
   // An edit that keeps the columns moves nothing and says nothing of them.
@@ -409,6 +600,69 @@ TEST(ChartBridges, EveryBridgeRecipeDrawsItsOwnTotalsAndTheCallersMarks) {
   std::cout << "[bridges] " << charts << " charts, " << wrong << " drawn wrong\n";
   EXPECT_EQ(charts, 28u);
   EXPECT_EQ(wrong, 0u) << testing::PrintToString(faults);
+}
+
+// An edit of a long bridge (a column put before the closing) costs about what the same edit of an
+// unmarked waterfall does: the rule walks the columns once, and its marks are looked up by column.
+TEST(ChartBridges, AnEditOfAMarkedBridgeCostsAboutWhatAnUnmarkedOnesDoes) {
+  const auto bridge = [](std::size_t columns, bool put_before_closing) {
+    ChartTable table;
+    ChartSeriesRow row{"V", {}};
+    double running = 0;
+    for (std::size_t c = 0; c + 1 < columns; ++c) {
+      const bool subtotal = c > 0 && c % 10 == 0;
+      table.categories.push_back((subtotal ? "S" : "D") + std::to_string(c));
+      const double v = subtotal ? running : (c == 0 ? 1000.0 : static_cast<double>(c % 7) - 3);
+      if (!subtotal) running += v;
+      row.values.push_back(v);
+    }
+    if (put_before_closing) {
+      table.categories.push_back("Late");
+      row.values.push_back(5);
+      running += 5;
+    }
+    table.categories.push_back("Closing");
+    row.values.push_back(running);
+    table.series.push_back(std::move(row));
+    return table;
+  };
+  const auto args_of = [](const ChartTable& t) {
+    Json values = Json::array();
+    for (const auto& v : t.series[0].values) values.push_back(*v);
+    return Json{{"categories", t.categories}, {"series", {{{"name", "V"}, {"values", values}}}}};
+  };
+  for (const std::size_t columns : {80u, 800u, 8000u}) {
+    const ChartTable before = bridge(columns, false), after = bridge(columns, true);
+    Json unmarked = nullptr, spec = args_of(before);
+    spec["type"] = "waterfall";
+    ASSERT_TRUE(chart_document_apply(unmarked, "create", spec).ok);
+    Json marks = Json::array();
+    for (std::size_t c = 10; c + 1 < columns; c += 10) marks.push_back(Json{{"columnIndex", c}, {"isTotal", true}});
+    marks.push_back(Json{{"columnIndex", columns - 1}, {"isTotal", true}});
+    Json marked = unmarked;
+    ASSERT_TRUE(chart_document_apply(marked, "setup_chart_type", Json{{"waterfall", {{"totals", marks}}}}).ok);
+    // The fastest of five runs of each edit, each on a fresh copy of its chart.
+    const auto cost = [&](const Json& doc) {
+      double best = 1e9;
+      for (int run = 0; run < 5; ++run) {
+        Json copy = doc;
+        const auto t0 = std::chrono::steady_clock::now();
+        const OpOutcome outcome = chart_document_apply(copy, "edit", args_of(after));
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        EXPECT_TRUE(outcome.ok) << outcome.error;
+        if (&doc == &marked) {
+          EXPECT_EQ(totals_of(copy).size(), marks.size()) << columns;
+          EXPECT_TRUE(totals_of(copy).contains(columns)) << columns;
+          EXPECT_FALSE(outcome.details.contains("not_applied")) << outcome.details.dump().substr(0, 400);
+        }
+      }
+      return best;
+    };
+    const double with_rule = cost(marked), without = cost(unmarked);
+    std::cout << "[bridge edit] " << columns << " columns: " << with_rule << " ms marked, " << without
+              << " ms unmarked\n";
+    EXPECT_LT(with_rule, 3 * without + 5) << columns << " columns";
+  }
 }
 
 }  // namespace
