@@ -170,10 +170,15 @@ TEST(ChartNumbersEditSweep, EveryCallShapeReadsAsAskedAfterEditsOfTheColumns) {
         const Json merged = sweep::merged_calls(parsed);
         const Json categories = Json::array({"A", "B", "C", "D"});
         const Json series = sweep::series_for(type, magnitude, turn % 3 == 0);
+        // A waterfall's caller marks "B" a subtotal, its cell holding the running total before it
+        // through every edit: the mark is to stay with "B".
+        Columns now = columns_of(categories, series);
+        if (type == "waterfall") totals_at_running_totals(now, {1});
+        Json spec = args_of(now);
+        spec["type"] = type;
         Json doc = nullptr;
-        ASSERT_TRUE(chart_document_apply(doc, "create", Json{{"type", type}, {"categories", categories}, {"series", series}}).ok);
+        ASSERT_TRUE(chart_document_apply(doc, "create", spec).ok);
         (void)chart_document_apply(doc, "set_chart_furniture", Json{{"dataLabels", true}});
-        // A waterfall's caller marks "B" a subtotal: the mark is to stay with "B".
         if (type == "waterfall")
           (void)chart_document_apply(doc, "setup_chart_type",
                                      Json{{"waterfall", {{"totals", {{{"columnIndex", 1}, {"isTotal", true}}}}}}});
@@ -185,9 +190,10 @@ TEST(ChartNumbersEditSweep, EveryCallShapeReadsAsAskedAfterEditsOfTheColumns) {
           if (tally.faulty.size() < 40) tally.faulty.push_back(name + ": refused: " + refused);
           continue;
         }
-        Columns now = columns_of(categories, series);
         for (const auto& [edit, names] : edits_of(now.names)) {
           now = rearranged(now, names, 0.58 * magnitude);
+          if (const auto b = std::find(names.begin(), names.end(), "B"); type == "waterfall" && b != names.end())
+            totals_at_running_totals(now, {static_cast<std::size_t>(b - names.begin())});
           const std::string at = name + " after " + edit;
           if (const std::string refused = edited_by(doc, static_cast<int>(turn % 2), args_of(now)); !refused.empty()) {
             ++tally.charts, ++tally.faults;
@@ -421,10 +427,12 @@ struct BridgeTally {
 
 // Reads an edited bridge: each total against its cell, each step whose cell holds the running
 // total before it, the roles its cells confirm, and what the reply and check_chart say of them.
-// `before`: the names of the columns drawn as totals before the edit (case aside); `subtotals`:
-// the names a recipe totals wherever they hold their running total.
-void read_bridge(const Json& doc, const std::string& reply, const std::string& name, const std::set<std::string>& before,
-                 const std::set<std::string>& subtotals, BridgeTally& tally) {
+// `before`: the names of the columns before the edit and whether each was drawn as a total (case
+// aside); `recipe`: the bridge is a recipe's, whose closing is a total; `subtotals`: the names a
+// recipe totals wherever they hold their running total.
+void read_bridge(const Json& doc, const std::string& reply, const std::string& name,
+                 const std::map<std::string, bool>& before, bool recipe, const std::set<std::string>& subtotals,
+                 BridgeTally& tally) {
   ++tally.charts;
   const ModelChart model = chart_model_of(doc);
   const std::set<std::size_t> drawn(model.chart.subtotal_points.begin(), model.chart.subtotal_points.end());
@@ -446,10 +454,13 @@ void read_bridge(const Json& doc, const std::string& reply, const std::string& n
     const std::string& column = table.categories[c];
     const bool total = drawn.contains(c), holds = c > 0 && !same_value(running, 0) && same_value(cell, running);
     const std::string said_cell = chart_value_said(cell), said_running = chart_value_said(running);
-    // The roles the cells confirm: the opening is a step; the closing, a column that was a total
-    // and a recipe's subtotal are totals while their cells hold the running total before them.
+    // The roles the cells confirm: the opening is a step; a column that was a total, a recipe's
+    // subtotal, and a closing that is new or a recipe's are totals while their cells hold the
+    // running total before them (a step stays a step, and is said).
     if (c == 0 && total) found.push_back("role: the opening \"" + column + "\" is drawn as a total");
-    const bool confirmed = holds && (c + 1 == n || before.contains(lower(column)) || subtotals.contains(lower(column)));
+    const auto was = before.find(lower(column));
+    const bool confirmed = holds && ((was != before.end() && was->second) || subtotals.contains(lower(column)) ||
+                                     (c + 1 == n && (recipe || was == before.end())));
     if (confirmed && !total) found.push_back("role: \"" + column + "\" holds its running total " + said_running + " and is drawn as a step");
     if (total && !same_value(cell, running)) {
       // A total drawn at another value than its cell: said by the reply, naming both, and
@@ -478,13 +489,14 @@ void read_bridge(const Json& doc, const std::string& reply, const std::string& n
   tally.fault(name + ": " + base::join(found, "; "));
 }
 
-// The names of the columns a document draws as totals, lower case.
-std::set<std::string> drawn_totals(const Json& doc) {
-  std::set<std::string> out;
+// The names of a document's columns, lower case, and whether each is drawn as a total.
+std::map<std::string, bool> drawn_totals(const Json& doc) {
+  std::map<std::string, bool> out;
   const ModelChart model = chart_model_of(doc);
   const ChartTable table = chart_table_of(doc);
+  for (const std::string& c : table.categories) out[lower(c)] = false;
   for (std::size_t c : model.chart.subtotal_points)
-    if (c < table.categories.size()) out.insert(lower(table.categories[c]));
+    if (c < table.categories.size()) out[lower(table.categories[c])] = true;
   return out;
 }
 
@@ -545,14 +557,14 @@ TEST(ChartNumbersEditSweep, BridgesRolledForwardExtendedAndGivenBackASubtotalDra
         const std::string refused = sweep::formatted_by(doc, road, parsed);
         for (const auto& [edit, after] : edits) {
           const std::string at = start.name + " " + what + " by " + kRoads[road] + ", after " + edit;
-          const std::set<std::string> before = drawn_totals(doc);
+          const std::map<std::string, bool> before = drawn_totals(doc);
           const Edited e = bridge_edited_by(doc, road, after.columns);
           const std::size_t faults = tally.faults;
           if (!e.refused.empty()) {
             ++tally.charts, ++tally.faults;
             tally.fault(at + ": refused: " + e.refused);
           } else {
-            read_bridge(doc, e.reply, at, before, start.subtotals, tally);
+            read_bridge(doc, e.reply, at, before, !start.recipe.empty(), start.subtotals, tally);
           }
           if (tally.faults > faults) ++tally.cases[start.name + " " + what + " by " + kRoads[road]];
           if (!e.refused.empty()) break;
