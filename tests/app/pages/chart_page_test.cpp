@@ -156,8 +156,8 @@ TEST_F(BuiltInChartPage, AReopenedBridgeEditedColumnByColumnClosesOnItsLastColum
 }
 
 // A bridge of any length is said under 1 MB: its totals and its closing column always, its steps
-// in order as far as they fit, and how many were left out.
-TEST_F(BuiltInChartPage, TheStateOfALongBridgeStaysUnderAMegabyteAndSaysWhatItLeftOut) {
+// in order as far as they fit, and how many were left out; a scatter's points alike.
+TEST_F(BuiltInChartPage, TheStateOfALongBridgeOrScatterStaysUnderAMegabyteAndSaysWhatItLeftOut) {
   const std::string label = open();
   constexpr std::size_t kColumns = 10'000;
   Json categories = Json::array(), values = Json::array();
@@ -205,6 +205,29 @@ TEST_F(BuiltInChartPage, TheStateOfALongBridgeStaysUnderAMegabyteAndSaysWhatItLe
     EXPECT_NE(state.details->value("summarised", "").find(std::to_string(kColumns - columns.size()) + " steps"),
               std::string::npos)
         << state.details->value("summarised", "");
+  }
+  // A scatter's points are bounded alike, the first in order.
+  const std::string scatter = open();
+  Json labels = Json::array(), x = Json::array(), y = Json::array();
+  for (std::size_t i = 0; i < kColumns; ++i) {
+    labels.push_back("Store " + std::to_string(i) + " of the northern region");
+    x.push_back(static_cast<double>(i) * 1.5);
+    y.push_back(static_cast<double>(i % 97) / 7);
+  }
+  ASSERT_TRUE(op(scatter, "create",
+                 Json{{"type", "scatter"}, {"categories", labels},
+                      {"series", {{{"name", "Size"}, {"values", x}}, {{"name", "Margin"}, {"values", y}}}}})
+                  .ok);
+  const auto points = op(scatter, "get_chart_state", Json::object());
+  ASSERT_TRUE(points.ok && points.details);
+  const auto answered = mcp::tools::chart_op_report("get_chart_state", scatter, Json::object(), Json{{"details", *points.details}});
+  EXPECT_LT(base::json::write(Json(answered.outcome.text)).size(), 1'000'000u);
+  const Json& listed = points.details->at("structure")["scatter"]["points"];
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.back()["label"], labels[listed.size() - 1]);
+  if (listed.size() < kColumns) {
+    EXPECT_EQ(points.details->at("structure")["scatter"]["leftOut"],
+              (Json{{"points", kColumns - listed.size()}, {"fromIndex", listed.size()}}));
   }
 }
 
