@@ -6,6 +6,7 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 #include "base/num.h"
 #include "base/text.h"
@@ -492,24 +493,31 @@ void intervals_after_data(const Json& doc, std::string_view op, Unapplied& unapp
 // it is gone.
 std::vector<std::optional<std::size_t>> columns_moved(const std::vector<std::string>& before,
                                                       const std::vector<std::string>& after) {
-  std::map<std::string, std::vector<std::size_t>> named;
-  for (std::size_t j = 0; j < after.size(); ++j) named[name_key(after[j])].push_back(j);
-  std::map<std::string, std::size_t> used;
-  std::set<std::string> old_names;
+  // Each new name's columns, in order, and how many of them old columns of that name took.
+  struct Named {
+    std::vector<std::size_t> columns;
+    std::size_t used = 0;
+    bool old = false;
+  };
+  std::unordered_map<std::string, Named> named;
+  named.reserve(after.size() + before.size());
+  std::vector<std::string> after_keys(after.size());
+  for (std::size_t j = 0; j < after.size(); ++j) {
+    after_keys[j] = name_key(after[j]);
+    named[after_keys[j]].columns.push_back(j);
+  }
   std::vector<std::optional<std::size_t>> out(before.size());
   std::vector<bool> claimed(after.size());
   for (std::size_t i = 0; i < before.size(); ++i) {
-    const std::string key = name_key(before[i]);
-    old_names.insert(key);
-    const auto found = named.find(key);
-    std::size_t& k = used[key];
-    if (found == named.end() || k >= found->second.size()) continue;
-    out[i] = found->second[k++];
+    Named& n = named[name_key(before[i])];
+    n.old = true;
+    if (n.used >= n.columns.size()) continue;
+    out[i] = n.columns[n.used++];
     claimed[*out[i]] = true;
   }
   if (before.size() == after.size()) {
     for (std::size_t i = 0; i < before.size(); ++i)
-      if (!out[i] && !claimed[i] && !old_names.contains(name_key(after[i]))) out[i] = i;
+      if (!out[i] && !claimed[i] && !named[after_keys[i]].old) out[i] = i;
   }
   return out;
 }
@@ -612,6 +620,9 @@ BridgeTotals bridge_totals_after_edit(const Json& marks, const ChartTable& befor
 std::vector<std::string> bridge_totals_off_their_cells(const Json& doc) {
   std::vector<std::string> out;
   if (base::json::string_member(doc, "chartType") != "waterfall") return out;
+  // Only a mark makes a total: a waterfall without one is not drawn to find out.
+  const Json* marks = base::json::find(doc, {"setup", "waterfall", "totals"});
+  if (!marks || !marks->is_array() || marks->empty()) return out;
   const ChartTable table = chart_table_of(doc);
   const ModelChart model = chart_model_of(doc);
   if (model.chart.series.empty()) return out;
@@ -1352,7 +1363,7 @@ OpOutcome op_setup(Json& doc, const Json& args) {
     }
   }
   if (!any) return OpOutcome::failed("setup_chart_type requires waterfall, combo or pie");
-  if (args.contains("waterfall")) totals_off_their_cells(doc, "setup_chart_type", unapplied);
+  if (base::json::find(args, {"waterfall", "totals"})) totals_off_their_cells(doc, "setup_chart_type", unapplied);
   return unapplied.outcome();
 }
 
