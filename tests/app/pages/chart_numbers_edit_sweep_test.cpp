@@ -445,7 +445,9 @@ void read_bridge(const Json& doc, const std::string& reply, const std::string& n
   const std::vector<std::string> warnings = warnings_of(reply);
   const bool plainly_applied = reply.find("status: applied") != std::string::npos;
   std::vector<std::string> found;
-  double running = 0;
+  // The running total as drawn, and as the cells have it (a column holding the total of the
+  // columns before it counted once, as check_chart reads it).
+  double running = 0, cells_running = 0;
   const std::size_t n = table.categories.size();
   for (std::size_t c = 0; c < n; ++c) {
     double cell = 0;
@@ -453,6 +455,8 @@ void read_bridge(const Json& doc, const std::string& reply, const std::string& n
       if (c < row.values.size() && row.values[c]) cell += *row.values[c];
     const std::string& column = table.categories[c];
     const bool total = drawn.contains(c), holds = c > 0 && !same_value(running, 0) && same_value(cell, running);
+    const bool holds_cells = c > 0 && !same_value(cells_running, 0) && same_value(cell, cells_running);
+    if (!holds_cells) cells_running += cell;
     const std::string said_cell = chart_value_said(cell), said_running = chart_value_said(running);
     // The roles the cells confirm: the opening is a step; a column that was a total, a recipe's
     // subtotal, and a closing that is new or a recipe's are totals while their cells hold the
@@ -470,12 +474,13 @@ void read_bridge(const Json& doc, const std::string& reply, const std::string& n
                         "\" drawn at " + said_running + " over its cell " + said_cell);
       if (misread == 0) found.push_back("check: check_chart counts no misread for total \"" + column + "\" at " + said_running + " over " + said_cell);
     }
-    if (!total && holds) {
+    if (!total && (holds || holds_cells)) {
+      const std::string said = chart_value_said(cell);
       if (!warned(warnings, column, {}))
         found.push_back(std::string(plainly_applied ? "\"status: applied\"" : "the reply") + " says nothing of step \"" + column +
-                        "\" whose cell holds the running total " + said_running);
+                        "\" whose cell holds the running total " + said);
       if (check_text.find(lower(column)) == std::string::npos)
-        found.push_back("check: check_chart does not name step \"" + column + "\" holding the running total " + said_running);
+        found.push_back("check: check_chart does not name step \"" + column + "\" holding the running total " + said);
     }
     if (!total) running += cell;
   }
