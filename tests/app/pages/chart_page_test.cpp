@@ -221,7 +221,9 @@ TEST_F(BuiltInChartPage, TheStateOfALongBridgeOrScatterStaysUnderAMegabyteAndSay
   const auto points = op(scatter, "get_chart_state", Json::object());
   ASSERT_TRUE(points.ok && points.details);
   const auto answered = mcp::tools::chart_op_report("get_chart_state", scatter, Json::object(), Json{{"details", *points.details}});
-  EXPECT_LT(base::json::write(Json(answered.outcome.text)).size(), 1'000'000u);
+  const std::size_t sent = base::json::write(Json(answered.outcome.text)).size();
+  std::cout << "[state] " << kColumns << " scatter points: " << sent << " bytes sent\n";
+  EXPECT_LT(sent, 1'000'000u);
   const Json& listed = points.details->at("structure")["scatter"]["points"];
   ASSERT_FALSE(listed.empty());
   EXPECT_EQ(listed.back()["label"], labels[listed.size() - 1]);
