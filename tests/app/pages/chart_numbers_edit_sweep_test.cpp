@@ -264,8 +264,7 @@ TEST(ChartNumbersEditSweep, EveryCallShapeReadsAsAskedAfterEditsOfTheColumns) {
   EXPECT_TRUE(bridges.disagreements.empty()) << testing::PrintToString(bridges.disagreements);
 }
 
-
-// ---- Bridges as people edit them ----
+// Bridges as people edit them.
 
 bool same_value(double a, double b) { return std::fabs(a - b) <= 1e-9 * std::max({1.0, std::fabs(a), std::fabs(b)}); }
 
