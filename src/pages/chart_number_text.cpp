@@ -40,11 +40,19 @@ std::optional<double> scale_factor(char letter) {
   }
 }
 
-// Decimals a value needs at ten significant digits, trailing zeros dropped: as many as a scale
-// leaves a small value ("0.00000000005B"), so that values that differ never read alike.
-int needed_decimals(double magnitude) {
+// The significant digits of "General", as spreadsheets write it: 12345678901 whole, 123456789012
+// as 1.2345678901E+11.
+constexpr int kGeneralDigits = 11;
+// "General" and the default format write magnitudes from 10^-4 up to 10^11 (after rounding) with
+// digits alone, the others scientific.
+constexpr double kGeneralLeast = 1e-4, kGeneralPast = 1e11;
+
+// Decimals a value needs at `significant` digits (ten unless "General" says eleven), trailing
+// zeros dropped: as many as a scale leaves a small value ("0.00000000005B"), so that values that
+// differ never read alike.
+int needed_decimals(double magnitude, int significant = 10) {
   if (magnitude == 0 || !std::isfinite(magnitude)) return 0;
-  const int p = std::clamp(9 - static_cast<int>(std::floor(std::log10(magnitude))), 0, 20);
+  const int p = std::clamp(significant - 1 - static_cast<int>(std::floor(std::log10(magnitude))), 0, 20);
   const std::string text = base::format_f64_fixed_exact(magnitude, p);
   const std::size_t point = text.find('.');
   if (point == std::string::npos) return 0;
@@ -126,7 +134,7 @@ std::string scientific_text(const ChartNumberFormat& format, double v) {
   const double magnitude = std::fabs(v);
   int exponent = magnitude > 0 ? static_cast<int>(std::floor(std::log10(magnitude))) : 0;
   double mantissa = magnitude > 0 ? magnitude / std::pow(10.0, exponent) : 0;
-  const int decimals = format.decimals.value_or(needed_decimals(mantissa));
+  const int decimals = format.decimals.value_or(needed_decimals(mantissa, format.significant));
   mantissa = rounded(mantissa, decimals);
   if (mantissa >= 10) {
     mantissa /= 10;
@@ -440,8 +448,13 @@ base::Result<ChartNumberFormat> section_pattern(std::string_view given, const st
     return base::fail(quoted + " has no digit (0 or #) to stand for the number; patterns read like 0,0.00, €0.0k or "
                                "1.234,56");
   if (auto fault = text_fault(shape, *n, strict, sectioned)) return base::fail(quoted + *fault);
-  ChartNumberFormat f = n->general ? chart_default_number_format() : ChartNumberFormat{};
-  if (!n->general) {
+  ChartNumberFormat f;
+  if (n->general) {
+    // "General" as spreadsheets write it: no groups, up to eleven significant digits, scientific
+    // beyond (1234567, 0.021, 1.2345678901E+13).
+    f.general = true;
+    f.significant = kGeneralDigits;
+  } else {
     const std::string_view number = shape.substr(n->start, n->places_end - n->start);
     f.decimals = 0;
     if (auto fault = read_separators(f, *n, number, strict)) return base::fail(quoted + *fault);
@@ -489,6 +502,7 @@ base::Result<ChartNumberFormat> read_pattern(std::string_view given, bool strict
         return base::fail(quoted + ": its " + which + " section \"" + std::string(sections[i]) + "\" writes the number "
                           "otherwise than the first (its scale, %, exponent or separators); give them alike");
       section.decimals = own->decimals;
+      section.general = own->general;
       section.with_prefix = own->prefix.ends_with(f.prefix);
       section.before = section.with_prefix ? own->prefix.substr(0, own->prefix.size() - f.prefix.size()) : own->prefix;
       section.with_postfix = own->postfix.starts_with(f.postfix);
@@ -587,13 +601,8 @@ std::string chart_number_text(const ChartNumberFormat& format, double value) {
   const double v = value * format.factor;
   if (!std::isfinite(v)) return base::format_f64(value);
   if (!format.exponent.empty()) return scientific_text(format, v);
-  if (format.general && v != 0 && (std::fabs(v) >= 1e11 || std::fabs(v) < 1e-4)) {
-    ChartNumberFormat short_form = format;
-    short_form.exponent = "E+";
-    short_form.exponent_digits = 2;
-    return scientific_text(short_form, v);
-  }
-  // A value of a sign its pattern gives a section of its own is written by that section.
+  // A value of a sign its pattern gives a section of its own is written by that section, in
+  // its own form ("General;(General)" keeps its brackets under a scale).
   const std::optional<ChartNumberSection>& own = v < 0 ? format.negative : v == 0 ? format.zero : std::nullopt;
   if (own) {
     if (!own->number) return own->before;
@@ -601,11 +610,22 @@ std::string chart_number_text(const ChartNumberFormat& format, double value) {
     unsigned_form.negative.reset();
     unsigned_form.zero.reset();
     unsigned_form.decimals = own->decimals;
+    unsigned_form.general = own->general;
+    if (own->general) unsigned_form.significant = kGeneralDigits;
     if (!own->with_prefix) unsigned_form.prefix.clear();
     if (!own->with_postfix) unsigned_form.postfix.clear();
     return own->before + chart_number_text(unsigned_form, std::fabs(value)) + own->after;
   }
-  const int decimals = format.decimals.value_or(needed_decimals(std::fabs(v)));
+  const int decimals = format.decimals.value_or(needed_decimals(std::fabs(v), format.significant));
+  // Past the digits alone, as they read once rounded to the digits they need (99999999999.7 is
+  // 1E+11), a general number is written scientific.
+  if (const double shown = format.decimals ? std::fabs(v) : rounded(std::fabs(v), decimals);
+      format.general && v != 0 && (shown >= kGeneralPast || shown < kGeneralLeast)) {
+    ChartNumberFormat short_form = format;
+    short_form.exponent = "E+";
+    short_form.exponent_digits = 2;
+    return scientific_text(short_form, v);
+  }
   std::string digits = base::format_f64_fixed_exact(rounded(std::fabs(v), decimals), decimals);
   const std::size_t point = digits.find('.');
   const std::string whole = digits.substr(0, point);

@@ -21,8 +21,11 @@
 // each ("#,##0.0,, \"M\"" gives "1.2 M"); sections for positive;negative;zero ("0.0;(0.0);\"-\"")
 // write each sign (an empty one writes nothing); a colour ([Red]) is left out of the text, a
 // currency ([$€-407]) written as its symbol; a ? place writes a blank as wide as a digit where
-// the digit is absent ("0.0??" gives "1.3  "); "General" is the default format. A fraction
-// (# ?/?) and a text's @ are refused.
+// the digit is absent ("0.0??" gives "1.3  ", U+2007 each); "General" writes a number as
+// spreadsheets do: no groups, up to 11 significant digits, scientific from 10^11 and below 10^-4
+// once rounded ("1234567", "0.021", "1.2345678901E+13"), in every section and beside every field
+// ("General;(General)" under a scale M writes -52.5 as "(5.25E-05M)"). A fraction (# ?/?) and a
+// text's @ are refused.
 //
 // Without decimals a number takes as many as it needs, to ten significant digits however small
 // a scale leaves it, the rule of the unformatted labels: ticks of different values never read

@@ -66,6 +66,60 @@ Json with_canvas(const Json& document) {
   return out;
 }
 
+// get_chart_state's answer is kept under the size get_chart_layout's is: its lists of categories
+// and of a structure's columns or points are filled up to it, and what they left out is said.
+constexpr std::size_t kStateBytes = kLayoutReportBytes;
+// What the answer leaves to the message around it and to the texts that say what was left out.
+constexpr std::size_t kStateReserveBytes = 8 * 1024;
+
+// The bytes an entry of a list `depth` levels deep takes in the answer as the tool writes it
+// (indented, a line of its own) and sends it, each quote, backslash and line feed escaped once
+// more where the text travels as a string of the message.
+std::size_t state_entry_bytes(const Json& entry, std::size_t depth) {
+  const std::string text = base::json::write(entry, base::json::Style::pretty);
+  std::size_t bytes = text.size() + 3 + 2 * depth;  // the comma, the line feed and the indent before it
+  for (char c : text) {
+    if (c == '"' || c == '\\') ++bytes;
+    else if (c == '\n') bytes += 1 + 2 * depth;
+  }
+  return bytes;
+}
+std::size_t state_bytes(const Json& value) { return state_entry_bytes(value, 0); }
+
+// A list of the answer within `budget` bytes: the entries `first` marks (a bridge's totals and
+// its closing), then the others in order up to the first that does not fit, listed in their
+// order. Counts what it left out and where that begins.
+struct StateList {
+  Json items = Json::array();
+  std::size_t bytes = 0, left_out = 0, left_out_from = 0;
+};
+StateList state_list(const std::vector<Json>& entries, const std::vector<bool>& first, std::size_t depth,
+                     std::size_t budget) {
+  StateList out;
+  std::vector<bool> listed(entries.size());
+  const auto fits = [&](std::size_t i) {
+    const std::size_t size = state_entry_bytes(entries[i], depth);
+    if (out.bytes + size > budget) return false;
+    out.bytes += size;
+    listed[i] = true;
+    return true;
+  };
+  for (std::size_t i = 0; i < entries.size(); ++i)
+    if (i < first.size() && first[i]) (void)fits(i);
+  bool full = false;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (listed[i] || (i < first.size() && first[i])) continue;
+    if (!full && fits(i)) continue;
+    if (!full) out.left_out_from = i;
+    full = true;
+  }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (listed[i]) out.items.push_back(entries[i]);
+    else ++out.left_out;
+  }
+  return out;
+}
+
 // The read operations, answered from the document and its drawing.
 std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
   if (op != "get_chart_data" && op != "get_chart_state") { return std::nullopt; }
@@ -83,7 +137,6 @@ std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
   Json state{{"chartType", document.value("chartType", Json(nullptr))},
              {"title", document.value("title", Json(nullptr))},
              {"canvas", canvas},
-             {"categories", table.categories},
              {"series", std::move(series)},
              {"furniture", document.value("furniture", Json::object())},
              {"axes", document.value("axes", Json::object())},
@@ -93,53 +146,93 @@ std::optional<OpOutcome> read_op(const Json& document, std::string_view op) {
   for (std::string_view key : {"annotations", "textBoxes"})
     if (const Json* list = base::json::member(document, key); list && list->is_array() && !list->empty())
       state[std::string(key)] = *list;
+  // The structure of the drawing: its kind, the name of its list, the entries, and which of
+  // them are listed first whatever the length.
+  std::string kind, list_name, entry_name;
+  std::vector<Json> entries;
+  std::vector<bool> first;
   if (!built.chart.category_widths.empty()) {
     // Mekko columns: each category's share of the width, as drawn.
+    kind = "mekko", list_name = "columns", entry_name = "columns";
     double total = 0;
     for (double w : built.chart.category_widths) total += w > 0 && std::isfinite(w) ? w : 0;
-    Json widths = Json::array();
     for (std::size_t i = 0; i < built.chart.category_widths.size() && i < table.categories.size(); ++i) {
       const double w = built.chart.category_widths[i];
-      widths.push_back(Json{{"category", table.categories[i]},
-                            {"width", w},
-                            {"share", total > 0 && w > 0 ? std::round(1000 * w / total) / 1000 : 0.0}});
+      entries.push_back(Json{{"category", table.categories[i]},
+                             {"width", w},
+                             {"share", total > 0 && w > 0 ? std::round(1000 * w / total) / 1000 : 0.0}});
     }
-    state["structure"] = Json{{"mekko", {{"columns", std::move(widths)}}}};
   }
   const std::string& type = record.type;
   if (type == "waterfall" && !built.chart.series.empty()) {
     // Each column as drawn: a step from the running total, or a total standing from zero.
+    kind = "waterfall", list_name = "columns", entry_name = "steps";
+    entries.clear();
     const auto& values = built.chart.series[0].values;
     std::vector<bool> total_at(values.size());
     for (std::size_t c : built.chart.subtotal_points)
       if (c < total_at.size()) total_at[c] = true;
     // The sums as their values read, without the noise of binary fractions (0.1 + 0.2).
     const auto said = [](double v) { return base::parse_f64(chart_value_said(v)).value_or(v); };
-    Json columns = Json::array();
     double running = 0;
     for (std::size_t c = 0; c < values.size() && c < table.categories.size(); ++c) {
       const bool total = total_at[c];
       const double step = values[c].value_or(0.0);
       const double from = total ? 0.0 : running, to = total ? running : running + step;
       if (!total) running = to;
-      columns.push_back(Json{{"category", table.categories[c]},
+      entries.push_back(Json{{"category", table.categories[c]},
                              {"columnIndex", c},
                              {"drawnAs", total ? "total" : step < 0 ? "decrease" : "increase"},
                              {"from", said(from)},
                              {"to", said(to)}});
+      // The totals and the closing column are listed however long the bridge.
+      first.push_back(total || c + 1 == values.size() || c + 1 == table.categories.size());
     }
-    state["structure"] = Json{{"waterfall", {{"columns", std::move(columns)}}}};
   }
   if ((type == "scatter" || type == "bubble") && table.series.size() >= 2) {
-    Json points = Json::array();
+    kind = "scatter", list_name = "points", entry_name = "points";
+    entries.clear();
     for (std::size_t i = 0; i < table.categories.size(); ++i) {
       Json p{{"label", table.categories[i]},
              {"x", table.series[0].values[i] ? Json(*table.series[0].values[i]) : Json(nullptr)},
              {"y", table.series[1].values[i] ? Json(*table.series[1].values[i]) : Json(nullptr)}};
       if (table.series.size() >= 3) p["size"] = table.series[2].values[i] ? Json(*table.series[2].values[i]) : Json(nullptr);
-      points.push_back(std::move(p));
+      entries.push_back(std::move(p));
     }
-    state["structure"] = Json{{"scatter", {{"points", std::move(points)}}}};
+  }
+  // The lists share what the rest leaves of the answer's size: the categories a quarter of it,
+  // the structure the rest.
+  const std::size_t fixed = state_bytes(state) + kStateReserveBytes;
+  const std::size_t room = kStateBytes > fixed ? kStateBytes - fixed : 0;
+  std::vector<Json> names(table.categories.begin(), table.categories.end());
+  StateList categories = state_list(names, {}, 2, room / 4);
+  std::vector<std::string> cut;
+  if (categories.left_out > 0) {
+    state["categoryCount"] = names.size();
+    cut.push_back("lists the first " + std::to_string(categories.items.size()) + " of " +
+                  std::to_string(names.size()) + " categories (categoryCount has their number)");
+  }
+  state["categories"] = std::move(categories.items);
+  if (!kind.empty()) {
+    StateList listed = state_list(entries, first, 4, room - categories.bytes);
+    Json structure{{list_name, std::move(listed.items)}};
+    if (listed.left_out > 0) {
+      const std::string index = kind == "scatter" ? "index" : "columnIndex";
+      const std::string from = std::to_string(listed.left_out_from);
+      structure["leftOut"] = Json{{list_name, listed.left_out}, {kind == "scatter" ? "fromIndex" : "fromColumnIndex", listed.left_out_from}};
+      cut.push_back("lists " + std::to_string(entries.size() - listed.left_out) + " of the " +
+                    std::to_string(entries.size()) + " " + list_name + " of structure." + kind +
+                    (kind == "waterfall" ? " (every total and the closing column, and the steps before it)"
+                                         : " (those before it)") +
+                    ": the " + std::to_string(listed.left_out) + " " + entry_name + " from " + index + " " + from +
+                    " on are left out (structure." + kind + ".leftOut)");
+    }
+    state["structure"] = Json{{kind, std::move(structure)}};
+  }
+  if (!cut.empty()) {
+    std::string text = "the answer is kept under " + std::to_string(kStateBytes / 1024) + " KB, so it ";
+    for (std::size_t i = 0; i < cut.size(); ++i) text += (i ? "; " : "") + cut[i];
+    state["summarised"] = text + "; get_chart_data has the whole table";
   }
   o.details = std::move(state);
   return o;

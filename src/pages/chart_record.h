@@ -24,6 +24,7 @@ struct ChartNumberSection {
   std::string before, after;           // its own text around the format's prefix and postfix
   bool with_prefix = true, with_postfix = true;  // whether it writes the format's prefix, postfix
   std::optional<int> decimals;
+  bool general = false;                // the section writes the number as "General" does
   bool operator==(const ChartNumberSection&) const = default;
 };
 
@@ -31,7 +32,8 @@ struct ChartNumberFormat {
   std::string prefix;
   std::string thousand_separator;      // between groups of three digits; empty: none
   double group_from = 0;               // smaller magnitudes are written without groups
-  bool general = false;                // no format given: magnitudes past digits alone written 2.1E+13
+  bool general = false;                // no format given, or "General": magnitudes past digits alone written 2.1E+13
+  int significant = 10;                // the most significant digits of a number without decimals ("General": 11)
   std::string decimal_separator = ".";
   std::optional<int> decimals;         // none: as many as the value needs
   double factor = 1;                   // the value is multiplied by it (1e-6 for millions, 100 for percent)

@@ -308,8 +308,12 @@ Json build_tool_catalogue() {
                                              "sections positive;negative;zero (0.0;(0.0);\"-\"; an empty one writes "
                                              "nothing), quoted text, E+00 exponents, a colour ([Red], left out of "
                                              "the text), a currency ([$\u20ac-407]), _) as a blank and * fills left out, ? "
-                                             "places as a blank for an absent digit (0.0?\?), and General as the "
-                                             "default format. Conditions ([>100]), fractions (# ?/?), @ and "
+                                             "places as a figure space (U+2007, a blank as wide as a digit) for an "
+                                             "absent digit (0.0?\?), and General as spreadsheets write it: no "
+                                             "groups, up to 11 significant digits, scientific from 10^11 and below "
+                                             "10^-4 (1234567, 0.021, 1.2345678901E+13), in every section and under "
+                                             "a scale (General;(General) with scale M writes -52.5 as "
+                                             "(5.25E-05M)). Conditions ([>100]), fractions (# ?/?), @ and "
                                              "characters a pattern cannot mean (0.0E, 0.0%%, a second decimal mark) "
                                              "are refused.")},
                   {"link", string_enum({"primaryRangeAxis", "dataLabels", "totalLabels"},

@@ -419,16 +419,45 @@ TEST(ChartNumberText, DigitPlacesAndGeneralReadAsSpreadsheetsWriteThem) {
   }
   // The decimals a field names replace the pattern's places, blanks and all.
   EXPECT_EQ(chart_number_text(chart_number_format_of(Json{{"format", "0.0??"}, {"decimals", 1}}), 1.3), "1.3");
-  // "General" is the format of a surface that has none, with text around it as a pattern's.
+  // "General" as spreadsheets write it: no groups, up to eleven significant digits, scientific
+  // beyond; in every section, under a scale, and beside every field, with text around it as a
+  // pattern's.
   const FormatCase general[] = {
-      {R"({"format":"General"})", 1250000, "1,250,000"},
-      {R"({"format":"general"})", 0.5, "0.5"},
-      {R"({"format":"General"})", 3.2e12, "3.2E+12"},
+      {R"({"format":"General"})", 1234567, "1234567"},
+      {R"({"format":"General"})", 0.021, "0.021"},
+      {R"({"format":"General"})", 1.23456789012e13, "1.2345678901E+13"},
+      {R"({"format":"General"})", 12345678901.5, "12345678902"},
+      {R"({"format":"General"})", 99999999999.7, "1E+11"},
+      {R"({"format":"General"})", 123456.789012345, "123456.78901"},
+      {R"({"format":"General"})", 0.00001234, "1.234E-05"},
+      {R"({"format":"general"})", -0.5, "-0.5"},
       {R"({"format":"General\" kg\""})", 37, "37 kg"},
       {R"({"format":"General","prefix":"$"})", 1250, "$1250"},
+      {R"({"format":"General","thousandSeparator":","})", 1234567, "1,234,567"},
+      {R"({"format":"General","decimals":2})", 1234567, "1234567.00"},
+      {R"({"format":"General","scale":"K"})", 1234567, "1234.567K"},
       {R"j({"format":"General;(General)"})j", -1250, "(1250)"},
+      {R"j({"format":"General;(General)","scale":"M"})j", -52.5, "(5.25E-05M)"},
+      {R"j({"format":"General;(General)","scale":"K"})j", -1234567, "(1234.567K)"},
+      {R"j({"format":"0.0;(General)"})j", -123456.789012345, "(123456.78901)"},
+      {R"j({"format":"0.0;(General)"})j", -2.5e13, "(2.5E+13)"},
+      {R"j({"format":"General;(0.0)"})j", -2.5e13, "(25000000000000.0)"},
   };
   expect_written(general, true);
+  // The format of a surface that has none still groups its thousands, as the value axis does.
+  EXPECT_EQ(chart_number_text(chart_default_number_format(), 1234567), "1,234,567");
+  // On the chart, labels and the reply as the format says.
+  const Drawn spread = drawn_after("line", R"([{"name":"S","values":[1234567,0.021,1.23456789012e13]}])",
+                                   {{"set_chart_furniture", R"({"dataLabels":true})"},
+                                    {"format_numbers", R"({"target":"all","format":"General"})"}});
+  EXPECT_EQ(texts_of(spread.drawing, render::ChartBoxKind::data_label),
+            (std::vector<std::string>{"1234567", "0.021", "1.2345678901E+13"}));
+  const Drawn scaled = drawn_after("clusteredBar", R"([{"name":"S","values":[-52.5,12.25]}])",
+                                   {{"set_chart_furniture", R"({"dataLabels":true})"},
+                                    {"format_numbers", R"j({"target":"all","format":"General;(General)"})j"},
+                                    {"format_numbers", R"({"target":"all","scale":"M"})"}});
+  EXPECT_EQ(texts_of(scaled.drawing, render::ChartBoxKind::data_label),
+            (std::vector<std::string>{"(5.25E-05M)", "1.225E-05M"}));
   // On the chart: no pattern character is drawn as text.
   const Drawn d = drawn_after("line", R"([{"name":"S","values":[1.3,2.25,0.5]}])",
                               {{"set_chart_furniture", R"({"dataLabels":true})"},

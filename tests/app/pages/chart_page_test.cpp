@@ -7,12 +7,14 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <iostream>
 
 #include "api/chart_ops.h"
 #include "api/handlers/window_requests.h"
 #include "app/app_paths.h"
 #include "base/fs.h"
 #include "documents/chart_png.h"
+#include "mcp/tools/chart_op_report.h"
 #include "pages/chart_document.h"
 #include "tests/app/chart_page_hub_fixture.h"
 #include "windows/chart_reports.h"
@@ -143,12 +145,91 @@ TEST_F(BuiltInChartPage, AReopenedBridgeEditedColumnByColumnClosesOnItsLastColum
     std::vector<std::string> drawn;
     for (const Json& column : state.details->at("structure")["waterfall"]["columns"]) drawn.push_back(column["drawnAs"]);
     EXPECT_EQ(drawn, e.drawn) << e.data;
+    EXPECT_FALSE(state.details->contains("summarised")) << "a short bridge is listed whole";
     const Json& last = state.details->at("structure")["waterfall"]["columns"].back();
     EXPECT_EQ(last["from"], 0.0) << e.data;
     EXPECT_EQ(last["to"], e.drawn.size() == 6 ? 112.0 : 107.0) << e.data;
     const auto check = op(reopened, "check_chart", Json::object());
     ASSERT_TRUE(check.ok);
     EXPECT_EQ(check.details->at("counts")["misread"], 0) << check.details->dump();
+  }
+}
+
+// A bridge of any length is said under 1 MB: its totals and its closing column always, its steps
+// in order as far as they fit, and how many were left out; a scatter's points alike.
+TEST_F(BuiltInChartPage, TheStateOfALongBridgeOrScatterStaysUnderAMegabyteAndSaysWhatItLeftOut) {
+  const std::string label = open();
+  constexpr std::size_t kColumns = 10'000;
+  Json categories = Json::array(), values = Json::array();
+  double running = 0;
+  for (std::size_t c = 0; c < kColumns; ++c) {
+    categories.push_back("Period " + std::to_string(c));
+    const bool total = c == kColumns / 2 || c + 1 == kColumns;
+    const double step = c == 0 ? 1000.0 : static_cast<double>(c % 7) - 3.25;
+    values.push_back(total ? running : step);
+    if (!total) running += step;
+  }
+  ASSERT_TRUE(op(label, "create",
+                 Json{{"type", "waterfall"}, {"categories", categories}, {"series", {{{"name", "Cash"}, {"values", values}}}}})
+                  .ok);
+  ASSERT_TRUE(op(label, "setup_chart_type",
+                 Json{{"waterfall",
+                       {{"totals", {{{"columnIndex", kColumns / 2}, {"isTotal", true}}, {{"columnIndex", kColumns - 1}, {"isTotal", true}}}}}}})
+                  .ok);
+  const auto state = op(label, "get_chart_state", Json::object());
+  ASSERT_TRUE(state.ok && state.details);
+  // The answer as the tool sends it: the state's text in a string of the message.
+  const auto reply = mcp::tools::chart_op_report("get_chart_state", label, Json::object(), Json{{"details", *state.details}});
+  const std::size_t bytes = base::json::write(Json(reply.outcome.text)).size();
+  std::cout << "[state] " << kColumns << " columns: " << bytes << " bytes sent, " << reply.outcome.text.size()
+            << " bytes of text\n";
+  EXPECT_LT(bytes, 1'000'000u);
+  const Json& waterfall = state.details->at("structure")["waterfall"];
+  const Json& columns = waterfall["columns"];
+  ASSERT_FALSE(columns.empty());
+  std::vector<std::size_t> totals;
+  std::size_t next = 0;  // the next step in order
+  for (const Json& c : columns) {
+    const auto at = c["columnIndex"].get<std::size_t>();
+    if (c["drawnAs"] == "total") {
+      totals.push_back(at);
+      continue;
+    }
+    if (next == kColumns / 2) ++next;
+    EXPECT_EQ(at, next++) << "the steps listed are the first, in order";
+  }
+  EXPECT_EQ(totals, (std::vector<std::size_t>{kColumns / 2, kColumns - 1}));
+  EXPECT_EQ(columns.back()["to"], running);
+  if (columns.size() < kColumns) {
+    EXPECT_EQ(waterfall["leftOut"], (Json{{"columns", kColumns - columns.size()}, {"fromColumnIndex", next}}));
+    EXPECT_NE(state.details->value("summarised", "").find(std::to_string(kColumns - columns.size()) + " steps"),
+              std::string::npos)
+        << state.details->value("summarised", "");
+  }
+  // A scatter's points are bounded alike, the first in order.
+  const std::string scatter = open();
+  Json labels = Json::array(), x = Json::array(), y = Json::array();
+  for (std::size_t i = 0; i < kColumns; ++i) {
+    labels.push_back("Store " + std::to_string(i) + " of the northern region");
+    x.push_back(static_cast<double>(i) * 1.5);
+    y.push_back(static_cast<double>(i % 97) / 7);
+  }
+  ASSERT_TRUE(op(scatter, "create",
+                 Json{{"type", "scatter"}, {"categories", labels},
+                      {"series", {{{"name", "Size"}, {"values", x}}, {{"name", "Margin"}, {"values", y}}}}})
+                  .ok);
+  const auto points = op(scatter, "get_chart_state", Json::object());
+  ASSERT_TRUE(points.ok && points.details);
+  const auto answered = mcp::tools::chart_op_report("get_chart_state", scatter, Json::object(), Json{{"details", *points.details}});
+  const std::size_t sent = base::json::write(Json(answered.outcome.text)).size();
+  std::cout << "[state] " << kColumns << " scatter points: " << sent << " bytes sent\n";
+  EXPECT_LT(sent, 1'000'000u);
+  const Json& listed = points.details->at("structure")["scatter"]["points"];
+  ASSERT_FALSE(listed.empty());
+  EXPECT_EQ(listed.back()["label"], labels[listed.size() - 1]);
+  if (listed.size() < kColumns) {
+    EXPECT_EQ(points.details->at("structure")["scatter"]["leftOut"],
+              (Json{{"points", kColumns - listed.size()}, {"fromIndex", listed.size()}}));
   }
 }
 
