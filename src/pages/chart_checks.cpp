@@ -1256,42 +1256,24 @@ std::size_t add_bridge_roles_misread(const ChartRecord& document, const ModelCha
     g.first = std::move(text);
     if (bar) g.regions = {ids[*bar]};
   };
-  double drawn = 0, skipping = 0, cells = 0;
-  bool stepped = false;  // a step since the opening or the last total: a total there would repeat it
-  for (std::size_t c = 0; c < n; ++c) {
-    const std::optional<double> cell = bridge_cell(document.table, c);
-    if (total[c]) {
-      stepped = false;
-      if (cell && values[c] && !bridge_same(*cell, *values[c])) {
-        cells += *cell;
-        found(c, Variant::total_off_cell, off_cells,
-              name(c) + " holds " + chart_value_said(*cell) + " but is drawn as a total at " +
-                  chart_value_said(*values[c]) +
-                  (c == 0 ? ", from zero as the opening" : ", the running total before it") + ": give its cell " +
-                  chart_value_said(*values[c]) + ", or unmark it (setup_chart_type waterfall.totals {columnIndex: " +
-                  std::to_string(c) + ", isTotal: false}) if it is a step");
-      }
+  for (const BridgeRoleFinding& f : bridge_role_findings(values, total, step_on_purpose, document.table)) {
+    const std::size_t c = f.column;
+    if (f.total) {
+      found(c, Variant::total_off_cell, off_cells,
+            name(c) + " holds " + chart_value_said(f.cell) + " but is drawn as a total at " +
+                chart_value_said(f.drawn) +
+                (c == 0 ? ", from zero as the opening" : ", the running total before it") + ": give its cell " +
+                chart_value_said(f.drawn) + ", or unmark it (setup_chart_type waterfall.totals {columnIndex: " +
+                std::to_string(c) + ", isTotal: false}) if it is a step");
       continue;
     }
-    const double v = values[c].value_or(0.0);
-    const bool holds_total = skipping != 0 && bridge_same(v, skipping);
-    const bool holds_cells = !holds_total && cells != 0 && bridge_same(v, cells);
-    if (stepped && values[c] && !step_on_purpose[c] && (holds_total || holds_cells)) {
-      stepped = false;
-      found(c, Variant::total_as_step, unmarked,
-            name(c) + " holds " + chart_value_said(v) +
-                (holds_total ? ", the total of the columns before it"
-                             : ", what the columns before it add up to as their cells hold them") +
-                ": mark it a total? It is drawn as a step up to " + chart_value_said(drawn + v) +
-                " (setup_chart_type waterfall.totals {columnIndex: " + std::to_string(c) +
-                ", isTotal: true} marks it; isTotal false keeps it a step)");
-      drawn += v;
-      continue;
-    }
-    drawn += v;
-    skipping += v;
-    cells += v;
-    stepped = c > 0;
+    found(c, Variant::total_as_step, unmarked,
+          name(c) + " holds " + chart_value_said(f.cell) +
+              (f.as_cells ? ", what the columns before it add up to as their cells hold them"
+                          : ", the total of the columns before it") +
+              ": mark it a total? It is drawn as a step up to " + chart_value_said(f.drawn) +
+              " (setup_chart_type waterfall.totals {columnIndex: " + std::to_string(c) +
+              ", isTotal: true} marks it; isTotal false keeps it a step)");
   }
   // The columns past those named, one issue for each finding.
   for (const auto& [seen, variant, what] :

@@ -374,6 +374,7 @@ std::string recipe_totals_note(const Json& recipe, const ChartTable& table, cons
 }
 
 void totals_off_their_cells(const Json& doc, std::string_view op, Unapplied& unapplied);
+void steps_holding_totals(const Json& doc, std::string_view op, OpOutcome& outcome);
 
 // A recipe's chart: its type (unless the call names one), filled with the caller's categories
 // and series, or with the recipe's worked example (and its texts) when the call has neither.
@@ -474,6 +475,7 @@ OpOutcome op_set_chart_data(Json& doc, const Json& args) {
     if (!warnings.is_array()) warnings = Json::array();
     warnings.push_back(*totals);
   }
+  steps_holding_totals(doc, "set_chart_data", outcome);
   return outcome;
 }
 
@@ -641,6 +643,73 @@ std::vector<std::string> bridge_totals_off_their_cells(const Json& doc) {
   return out;
 }
 
+std::vector<BridgeRoleFinding> bridge_role_findings(const std::vector<std::optional<double>>& values,
+                                                    const std::vector<bool>& total,
+                                                    const std::vector<bool>& step_on_purpose, const ChartTable& table) {
+  std::vector<BridgeRoleFinding> out;
+  double drawn = 0, skipping = 0, cells = 0;
+  bool stepped = false;  // a step since the opening or the last total: a total there would repeat it
+  for (std::size_t c = 0; c < values.size(); ++c) {
+    const std::optional<double> cell = bridge_cell(table, c);
+    if (c < total.size() && total[c]) {
+      stepped = false;
+      if (cell && values[c] && !bridge_same(*cell, *values[c])) {
+        cells += *cell;
+        out.push_back({c, true, *cell, *values[c], false});
+      }
+      continue;
+    }
+    const double v = values[c].value_or(0.0);
+    const bool holds_total = skipping != 0 && bridge_same(v, skipping);
+    const bool holds_cells = !holds_total && cells != 0 && bridge_same(v, cells);
+    const bool on_purpose = c < step_on_purpose.size() && step_on_purpose[c];
+    drawn += v;
+    if (stepped && values[c] && !on_purpose && (holds_total || holds_cells)) {
+      stepped = false;
+      out.push_back({c, false, v, drawn, holds_cells});
+      continue;
+    }
+    skipping += v;
+    cells += v;
+    stepped = c > 0;
+  }
+  return out;
+}
+
+std::vector<std::string> bridge_steps_holding_totals(const Json& doc) {
+  std::vector<std::string> out;
+  if (base::json::string_member(doc, "chartType") != "waterfall") return out;
+  const ChartRecord record = chart_record_of(doc);
+  // Without a mark every column is a step drawn at its cell, so the chart is not drawn to find out.
+  std::vector<std::optional<double>> drawn;
+  std::vector<bool> total;
+  if (record.setup.waterfall_totals.empty()) {
+    for (std::size_t c = 0; c < record.table.categories.size(); ++c) drawn.push_back(bridge_cell(record.table, c));
+    total.assign(drawn.size(), false);
+  } else {
+    const ModelChart model = chart_model_of(record);
+    if (model.chart.series.empty()) return out;
+    drawn = model.chart.series[0].values;
+    total.assign(drawn.size(), false);
+    for (std::size_t c : model.chart.subtotal_points)
+      if (c < total.size()) total[c] = true;
+  }
+  std::vector<bool> on_purpose(drawn.size());
+  for (const ChartWaterfallTotal& t : record.setup.waterfall_totals)
+    if (t.column_index && *t.column_index >= 0 && *t.column_index < static_cast<double>(drawn.size()))
+      on_purpose[static_cast<std::size_t>(*t.column_index)] = t.is_total == false;
+  for (const BridgeRoleFinding& f : bridge_role_findings(drawn, total, on_purpose, record.table)) {
+    if (f.total || f.column >= record.table.categories.size()) continue;
+    out.push_back(column_said(record.table.categories, f.column) + " holds " + chart_value_said(f.cell) +
+                  (f.as_cells ? ", what the columns before it add up to as their cells hold them"
+                              : ", the total of the columns before it") +
+                  ": mark it a total? It is drawn as a step up to " + chart_value_said(f.drawn) +
+                  " (setup_chart_type waterfall.totals {columnIndex: " + std::to_string(f.column) +
+                  ", isTotal: true} marks it; isTotal false keeps it a step)");
+  }
+  return out;
+}
+
 std::optional<std::string> chart_data_totals_read(const Json& current, Json& data) {
   const bool waterfall = base::json::string_member(data, "chartType") == "waterfall";
   const bool was_waterfall = base::json::string_member(current, "chartType") == "waterfall";
@@ -671,6 +740,20 @@ void totals_off_their_cells(const Json& doc, std::string_view op, Unapplied& una
   if (off.size() > 5)
     unapplied.names.push_back(std::string(op) + ": and " + std::to_string(off.size() - 5) +
                               " more totals drawn off their cells");
+}
+
+// What an operation that changes a waterfall's data says of the steps it leaves holding the
+// running total before them: a warning each (the operation did as asked, so it stays applied),
+// so that a subtotal nobody marked is not drawn as one more step unsaid.
+void steps_holding_totals(const Json& doc, std::string_view op, OpOutcome& outcome) {
+  const std::vector<std::string> steps = bridge_steps_holding_totals(doc);
+  if (steps.empty()) return;
+  Json& warnings = outcome.details["warnings"];
+  if (!warnings.is_array()) warnings = Json::array();
+  for (std::size_t i = 0; i < steps.size() && i < 5; ++i) warnings.push_back(std::string(op) + ": " + steps[i]);
+  if (steps.size() > 5)
+    warnings.push_back(std::string(op) + ": and " + std::to_string(steps.size() - 5) +
+                       " more steps that hold the running total before them");
 }
 
 // A waterfall's stored total marks after an edit changed its data from `before`, by the bridge
@@ -738,6 +821,7 @@ OpOutcome op_edit(Json& doc, const Json& args) {
     if (!warnings.is_array()) warnings = Json::array();
     warnings.push_back(*totals);
   }
+  steps_holding_totals(doc, "edit", outcome);
   return outcome;
 }
 

@@ -111,6 +111,28 @@ bool bridge_same(double cell, double running);
 // The totals of a waterfall document drawn at a number other than their cell, in words.
 std::vector<std::string> bridge_totals_off_their_cells(const Json& document);
 
+// A bridge's column whose role its cells contradict: a total whose cell holds another number than
+// the running total it is drawn at, or a step whose cell holds the running total before it (a
+// subtotal or closing nobody marked, drawn as one more step to twice the total).
+struct BridgeRoleFinding {
+  std::size_t column = 0;
+  bool total = false;     // a total off its cell; else a step holding a running total
+  double cell = 0;        // the column's cell (a step: the value drawn)
+  double drawn = 0;       // a total: the value it is drawn at; a step: where its bar reaches
+  bool as_cells = false;  // a step: it matches the running total as the cells hold it, not as drawn
+};
+// The walk check_chart and a data edit's reply share, over the values as drawn (`drawn`, the
+// totals among them marked in `total`): the running total a step is compared with leaves out the
+// columns found to hold one, and is also taken with each total counted at its own cell (a mark
+// left on a driver); a column unmarked on purpose (`step_on_purpose`), the opening and a column
+// with no step between it and the opening or the last total (it would repeat that total) are
+// left be.
+std::vector<BridgeRoleFinding> bridge_role_findings(const std::vector<std::optional<double>>& drawn,
+                                                    const std::vector<bool>& total,
+                                                    const std::vector<bool>& step_on_purpose, const ChartTable& table);
+// The steps of a waterfall document whose cell holds the running total before them, in words.
+std::vector<std::string> bridge_steps_holding_totals(const Json& document);
+
 // Chart data given whole in place of a chart's `current` document, its totals read as an edit
 // reads them: given with the marks it was read with (or none), they follow their columns by the
 // bridge rule; given with other marks, those are the caller's, by number; given without marks

@@ -1072,7 +1072,12 @@ TEST_F(CatalogueRouter, AnOverlongIdOrTypeIsRefusedWithItsFirst80Characters) {
   EXPECT_TRUE(text(recipe).starts_with("[get_recipe] argument \"id\" has unsupported value \"" + cut + "\". Accepted: "))
       << text(recipe).substr(0, 300);
   EXPECT_LT(text(recipe).size(), 2000u);
-  EXPECT_LT(seconds, 2.0) << "processor time of the refusal";
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr double kBound = 10.0;  // the sanitizers' checks of every byte copied
+#else
+  constexpr double kBound = 2.0;
+#endif
+  EXPECT_LT(seconds, kBound) << "processor time of the refusal";
 
   const Json type = call("create_chart", Json{{"type", "\u00e9" + std::string(1 << 20, 'y')},
                                               {"categories", {"a"}},
