@@ -373,8 +373,8 @@ std::string recipe_totals_note(const Json& recipe, const ChartTable& table, cons
   return note;
 }
 
-void totals_off_their_cells(const Json& doc, std::string_view op, Unapplied& unapplied);
-void steps_holding_totals(const Json& doc, std::string_view op, OpOutcome& outcome);
+void totals_off_their_cells(const std::vector<std::string>& off, std::string_view op, Unapplied& unapplied);
+void steps_holding_totals(const std::vector<std::string>& steps, std::string_view op, OpOutcome& outcome);
 
 // A recipe's chart: its type (unless the call names one), filled with the caller's categories
 // and series, or with the recipe's worked example (and its texts) when the call has neither.
@@ -424,7 +424,7 @@ OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id)
       doc["recipe"] = base::json::string_member(*recipe, "id").value_or(id);
       notes.push_back(recipe_totals_note(*recipe, table, totals));
       Unapplied off;
-      totals_off_their_cells(doc, "create", off);
+      totals_off_their_cells(bridge_roles_said(doc).off_totals, "create", off);
       if (!off.names.empty()) {
         Json& warnings = outcome.details["warnings"];
         if (!warnings.is_array()) warnings = Json::array();
@@ -468,14 +468,15 @@ OpOutcome op_set_chart_data(Json& doc, const Json& args) {
   const std::optional<std::string> totals = chart_data_totals_read(current, doc);
   Unapplied unapplied;
   intervals_after_data(doc, "set_chart_data", unapplied);
-  totals_off_their_cells(doc, "set_chart_data", unapplied);
+  const BridgeRolesSaid roles = bridge_roles_said(doc);
+  totals_off_their_cells(roles.off_totals, "set_chart_data", unapplied);
   OpOutcome outcome = unapplied.outcome();
   if (totals) {
     Json& warnings = outcome.details["warnings"];
     if (!warnings.is_array()) warnings = Json::array();
     warnings.push_back(*totals);
   }
-  steps_holding_totals(doc, "set_chart_data", outcome);
+  steps_holding_totals(roles.steps, "set_chart_data", outcome);
   return outcome;
 }
 
@@ -619,30 +620,6 @@ BridgeTotals bridge_totals_after_edit(const Json& marks, const ChartTable& befor
   return out;
 }
 
-std::vector<std::string> bridge_totals_off_their_cells(const Json& doc) {
-  std::vector<std::string> out;
-  if (base::json::string_member(doc, "chartType") != "waterfall") return out;
-  // Only a mark makes a total: a waterfall without one is not drawn to find out.
-  const Json* marks = base::json::find(doc, {"setup", "waterfall", "totals"});
-  if (!marks || !marks->is_array() || marks->empty()) return out;
-  const ChartTable table = chart_table_of(doc);
-  const ModelChart model = chart_model_of(doc);
-  if (model.chart.series.empty()) return out;
-  const auto& drawn = model.chart.series[0].values;
-  std::vector<bool> total(drawn.size());
-  for (std::size_t c : model.chart.subtotal_points)
-    if (c < total.size()) total[c] = true;
-  for (std::size_t c = 0; c < drawn.size() && c < table.categories.size(); ++c) {
-    if (!total[c] || !drawn[c]) continue;
-    const std::optional<double> cell = bridge_cell(table, c);
-    if (!cell || bridge_same(*cell, *drawn[c])) continue;
-    out.push_back("\"" + table.categories[c] + "\" (columnIndex " + std::to_string(c) + ") holds " +
-                  chart_value_said(*cell) + " but is drawn as a total at " + chart_value_said(*drawn[c]) +
-                  (c == 0 ? ", the opening's running total" : ", the running total before it"));
-  }
-  return out;
-}
-
 std::vector<BridgeRoleFinding> bridge_role_findings(const std::vector<std::optional<double>>& values,
                                                     const std::vector<bool>& total,
                                                     const std::vector<bool>& step_on_purpose, const ChartTable& table) {
@@ -676,36 +653,48 @@ std::vector<BridgeRoleFinding> bridge_role_findings(const std::vector<std::optio
   return out;
 }
 
-std::vector<std::string> bridge_steps_holding_totals(const Json& doc) {
-  std::vector<std::string> out;
+BridgeRolesSaid bridge_roles_said(const Json& doc) {
+  BridgeRolesSaid out;
   if (base::json::string_member(doc, "chartType") != "waterfall") return out;
-  const ChartRecord record = chart_record_of(doc);
   // Without a mark every column is a step drawn at its cell, so the chart is not drawn to find out.
+  const Json* marks = base::json::find(doc, {"setup", "waterfall", "totals"});
   std::vector<std::optional<double>> drawn;
-  std::vector<bool> total;
-  if (record.setup.waterfall_totals.empty()) {
-    for (std::size_t c = 0; c < record.table.categories.size(); ++c) drawn.push_back(bridge_cell(record.table, c));
+  std::vector<bool> total, on_purpose;
+  ChartTable table;
+  if (!marks || !marks->is_array() || marks->empty()) {
+    table = chart_table_of(doc);
+    for (std::size_t c = 0; c < table.categories.size(); ++c) drawn.push_back(bridge_cell(table, c));
     total.assign(drawn.size(), false);
+    on_purpose.assign(drawn.size(), false);
   } else {
+    ChartRecord record = chart_record_of(doc);
     const ModelChart model = chart_model_of(record);
     if (model.chart.series.empty()) return out;
     drawn = model.chart.series[0].values;
     total.assign(drawn.size(), false);
+    on_purpose.assign(drawn.size(), false);
     for (std::size_t c : model.chart.subtotal_points)
       if (c < total.size()) total[c] = true;
+    for (const ChartWaterfallTotal& t : record.setup.waterfall_totals)
+      if (t.column_index && *t.column_index >= 0 && *t.column_index < static_cast<double>(drawn.size()))
+        on_purpose[static_cast<std::size_t>(*t.column_index)] = t.is_total == false;
+    table = std::move(record.table);
   }
-  std::vector<bool> on_purpose(drawn.size());
-  for (const ChartWaterfallTotal& t : record.setup.waterfall_totals)
-    if (t.column_index && *t.column_index >= 0 && *t.column_index < static_cast<double>(drawn.size()))
-      on_purpose[static_cast<std::size_t>(*t.column_index)] = t.is_total == false;
-  for (const BridgeRoleFinding& f : bridge_role_findings(drawn, total, on_purpose, record.table)) {
-    if (f.total || f.column >= record.table.categories.size()) continue;
-    out.push_back(column_said(record.table.categories, f.column) + " holds " + chart_value_said(f.cell) +
-                  (f.as_cells ? ", what the columns before it add up to as their cells hold them"
-                              : ", the total of the columns before it") +
-                  ": mark it a total? It is drawn as a step up to " + chart_value_said(f.drawn) +
-                  " (setup_chart_type waterfall.totals {columnIndex: " + std::to_string(f.column) +
-                  ", isTotal: true} marks it; isTotal false keeps it a step)");
+  for (const BridgeRoleFinding& f : bridge_role_findings(drawn, total, on_purpose, table)) {
+    if (f.column >= table.categories.size()) continue;
+    const std::size_t c = f.column;
+    if (f.total) {
+      out.off_totals.push_back(column_said(table.categories, c) + " holds " + chart_value_said(f.cell) +
+                               " but is drawn as a total at " + chart_value_said(f.drawn) +
+                               (c == 0 ? ", the opening's running total" : ", the running total before it"));
+      continue;
+    }
+    out.steps.push_back(column_said(table.categories, c) + " holds " + chart_value_said(f.cell) +
+                        (f.as_cells ? ", what the columns before it add up to as their cells hold them"
+                                    : ", the total of the columns before it") +
+                        ": mark it a total? It is drawn as a step up to " + chart_value_said(f.drawn) +
+                        " (setup_chart_type waterfall.totals {columnIndex: " + std::to_string(c) +
+                        ", isTotal: true} marks it; isTotal false keeps it a step)");
   }
   return out;
 }
@@ -731,8 +720,7 @@ namespace {
 // What an operation that changes a waterfall's data or marks says of the totals it leaves drawn
 // off their cells: each one counts as not applied as given, so that the reply is not a plain
 // "applied" over a drawing that differs from the table.
-void totals_off_their_cells(const Json& doc, std::string_view op, Unapplied& unapplied) {
-  const std::vector<std::string> off = bridge_totals_off_their_cells(doc);
+void totals_off_their_cells(const std::vector<std::string>& off, std::string_view op, Unapplied& unapplied) {
   for (std::size_t i = 0; i < off.size() && i < 5; ++i)
     unapplied.names.push_back(std::string(op) + ": " + off[i] +
                               " (a total stands at the running total; give its cell that number, or unmark it with "
@@ -745,8 +733,7 @@ void totals_off_their_cells(const Json& doc, std::string_view op, Unapplied& una
 // What an operation that changes a waterfall's data says of the steps it leaves holding the
 // running total before them: a warning each (the operation did as asked, so it stays applied),
 // so that a subtotal nobody marked is not drawn as one more step unsaid.
-void steps_holding_totals(const Json& doc, std::string_view op, OpOutcome& outcome) {
-  const std::vector<std::string> steps = bridge_steps_holding_totals(doc);
+void steps_holding_totals(const std::vector<std::string>& steps, std::string_view op, OpOutcome& outcome) {
   if (steps.empty()) return;
   Json& warnings = outcome.details["warnings"];
   if (!warnings.is_array()) warnings = Json::array();
@@ -814,14 +801,15 @@ OpOutcome op_edit(Json& doc, const Json& args) {
   if (!*stored) return OpOutcome::failed("edit: No supported edit provided");
   const std::optional<std::string> totals = totals_after_edit(doc, stored_marks(doc), before);
   intervals_after_data(doc, "edit", unapplied);
-  totals_off_their_cells(doc, "edit", unapplied);
+  const BridgeRolesSaid roles = bridge_roles_said(doc);
+  totals_off_their_cells(roles.off_totals, "edit", unapplied);
   OpOutcome outcome = unapplied.outcome();
   if (totals) {
     Json& warnings = outcome.details["warnings"];
     if (!warnings.is_array()) warnings = Json::array();
     warnings.push_back(*totals);
   }
-  steps_holding_totals(doc, "edit", outcome);
+  steps_holding_totals(roles.steps, "edit", outcome);
   return outcome;
 }
 
@@ -1447,7 +1435,7 @@ OpOutcome op_setup(Json& doc, const Json& args) {
     }
   }
   if (!any) return OpOutcome::failed("setup_chart_type requires waterfall, combo or pie");
-  if (base::json::find(args, {"waterfall", "totals"})) totals_off_their_cells(doc, "setup_chart_type", unapplied);
+  if (base::json::find(args, {"waterfall", "totals"})) totals_off_their_cells(bridge_roles_said(doc).off_totals, "setup_chart_type", unapplied);
   return unapplied.outcome();
 }
 

@@ -108,8 +108,6 @@ BridgeTotals bridge_totals_after_edit(const Json& marks, const ChartTable& befor
 std::optional<double> bridge_cell(const ChartTable& table, std::size_t column);
 // Whether a cell holds a running total, up to the noise of binary fractions.
 bool bridge_same(double cell, double running);
-// The totals of a waterfall document drawn at a number other than their cell, in words.
-std::vector<std::string> bridge_totals_off_their_cells(const Json& document);
 
 // A bridge's column whose role its cells contradict: a total whose cell holds another number than
 // the running total it is drawn at, or a step whose cell holds the running total before it (a
@@ -130,8 +128,13 @@ struct BridgeRoleFinding {
 std::vector<BridgeRoleFinding> bridge_role_findings(const std::vector<std::optional<double>>& drawn,
                                                     const std::vector<bool>& total,
                                                     const std::vector<bool>& step_on_purpose, const ChartTable& table);
-// The steps of a waterfall document whose cell holds the running total before them, in words.
-std::vector<std::string> bridge_steps_holding_totals(const Json& document);
+// A waterfall document's columns whose role its cells contradict, in words: its totals drawn at
+// a number other than their cell, and its steps whose cell holds the running total before them.
+// Only a mark makes a total, so a waterfall without one is not drawn to find out.
+struct BridgeRolesSaid {
+  std::vector<std::string> off_totals, steps;
+};
+BridgeRolesSaid bridge_roles_said(const Json& document);
 
 // Chart data given whole in place of a chart's `current` document, its totals read as an edit
 // reads them: given with the marks it was read with (or none), they follow their columns by the
