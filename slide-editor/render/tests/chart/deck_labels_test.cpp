@@ -12,6 +12,7 @@
 
 #include "base/num.h"
 #include "chart_support.h"
+#include "deck_chart_xml.h"
 #include "slide-editor/pptx/read/chart/chart_reader.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_layout.h"
@@ -24,15 +25,6 @@ namespace deck_labels {
 using namespace chart_testing;
 
 // ---- A chart part as office programs write it ----------------------------------------------
-
-// Text properties stating a size and, when given, a colour (an a:srgbClr or an a:schemeClr).
-std::string text_props(const std::string& color = {}) {
-  const std::string fill = color.empty() ? ""
-                           : color.size() == 6 ? "<a:solidFill><a:srgbClr val='" + color + "'/></a:solidFill>"
-                                               : "<a:solidFill><a:schemeClr val='" + color + "'/></a:solidFill>";
-  return "<c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz='1000'>" + fill +
-         "</a:defRPr></a:pPr><a:endParaRPr lang='en-US'/></a:p></c:txPr>";
-}
 
 // The flags of a dLbls or a dLbl, every one written.
 std::string flags(bool value, bool percent = false, bool category = false, bool series = false) {
@@ -61,14 +53,6 @@ struct Probe {
   std::optional<bool> vary;  // varyColors; unsaid, on for pies and doughnuts, else off
   std::string legend;  // a legendPos, or none for no legend
 };
-
-std::string point_cache(const std::vector<std::string>& texts, bool numbers) {
-  std::string out = numbers ? "<c:numCache><c:formatCode>General</c:formatCode>" : "<c:strCache>";
-  out += "<c:ptCount val='" + std::to_string(texts.size()) + "'/>";
-  for (std::size_t i = 0; i < texts.size(); ++i)
-    out += "<c:pt idx='" + std::to_string(i) + "'><c:v>" + texts[i] + "</c:v></c:pt>";
-  return out + (numbers ? "</c:numCache>" : "</c:strCache>");
-}
 
 std::string chart_part(const Probe& p) {
   const bool scatter = p.group == "scatterChart";
@@ -115,12 +99,7 @@ std::string chart_part(const Probe& p) {
   return xml + "<c:plotVisOnly val='1'/></c:chart></c:chartSpace>";
 }
 
-model::Chart read(const Probe& p) {
-  const std::string xml = chart_part(p);
-  auto chart = pptx::chart_read_part_bytes(std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()));
-  EXPECT_TRUE(chart) << xml;
-  return chart ? *chart : model::Chart{};
-}
+model::Chart read(const Probe& p) { return chart_from_xml(chart_part(p)); }
 
 struct Drawing {
   ChartLayout layout;

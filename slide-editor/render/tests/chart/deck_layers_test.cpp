@@ -12,6 +12,7 @@
 
 #include "base/num.h"
 #include "chart_support.h"
+#include "deck_chart_xml.h"
 #include "slide-editor/pptx/read/chart/chart_reader.h"
 #include "slide-editor/render/chart/chart.h"
 #include "slide-editor/render/chart/chart_layout.h"
@@ -37,17 +38,6 @@ struct Group {
   std::vector<Series> series;
 };
 
-// A colour of text: an srgbClr value, or that value, "/" and its alpha; empty: none stated.
-std::string text_props(const std::string& color) {
-  std::string fill;
-  if (!color.empty()) {
-    fill = "<a:solidFill><a:srgbClr val='" + color.substr(0, 6) + "'>" +
-           (color.size() > 7 ? "<a:alpha val='" + color.substr(7) + "'/>" : "") + "</a:srgbClr></a:solidFill>";
-  }
-  return "<c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz='1000'>" + fill +
-         "</a:defRPr></a:pPr><a:endParaRPr lang='en-US'/></a:p></c:txPr>";
-}
-
 struct Part {
   std::vector<Group> groups;  // in the order the plot area lists them
   std::vector<std::string> categories;
@@ -57,14 +47,6 @@ struct Part {
   std::string label_color;   // the data labels' stated colour, or none
   std::string text_color;    // the chart's own text colour (chartSpace txPr), or none
 };
-
-std::string cache(const std::vector<std::string>& texts, bool numbers) {
-  std::string out = numbers ? "<c:numCache><c:formatCode>General</c:formatCode>" : "<c:strCache>";
-  out += "<c:ptCount val='" + std::to_string(texts.size()) + "'/>";
-  for (std::size_t i = 0; i < texts.size(); ++i)
-    out += "<c:pt idx='" + std::to_string(i) + "'><c:v>" + texts[i] + "</c:v></c:pt>";
-  return out + (numbers ? "</c:numCache>" : "</c:strCache>");
-}
 
 std::string rich(const std::string& text) {
   return "<c:tx><c:rich><a:bodyPr/><a:lstStyle/><a:p><a:r><a:t>" + text + "</a:t></a:r></a:p></c:rich></c:tx>";
@@ -87,7 +69,7 @@ std::string chart_part(const Part& p) {
       std::vector<std::string> values;
       for (const double v : s.values) values.push_back(base::format_f64_shortest_fixed(v));
       xml += "<c:ser><c:idx val='" + j + "'/><c:order val='" + j + "'/><c:tx><c:strRef><c:f>Sheet1!$B$1</c:f>" +
-             cache({"Series " + j}, false) + "</c:strRef></c:tx>";
+             point_cache({"Series " + j}, false) + "</c:strRef></c:tx>";
       if (!s.fill.empty()) xml += "<c:spPr><a:solidFill><a:srgbClr val='" + s.fill + "'/></a:solidFill></c:spPr>";
       if (s.labels) {
         xml += "<c:dLbls><c:spPr><a:noFill/></c:spPr>" + text_props(p.label_color) +
@@ -95,8 +77,8 @@ std::string chart_part(const Part& p) {
                "<c:showLegendKey val='0'/><c:showVal val='1'/><c:showCatName val='0'/><c:showSerName val='0'/>"
                "<c:showPercent val='0'/><c:showBubbleSize val='0'/></c:dLbls>";
       }
-      xml += "<c:cat><c:strRef><c:f>Sheet1!$A$2</c:f>" + cache(p.categories, false) + "</c:strRef></c:cat>";
-      xml += "<c:val><c:numRef><c:f>Sheet1!$B$2</c:f>" + cache(values, true) + "</c:numRef></c:val></c:ser>";
+      xml += "<c:cat><c:strRef><c:f>Sheet1!$A$2</c:f>" + point_cache(p.categories, false) + "</c:strRef></c:cat>";
+      xml += "<c:val><c:numRef><c:f>Sheet1!$B$2</c:f>" + point_cache(values, true) + "</c:numRef></c:val></c:ser>";
     }
     xml += "<c:axId val='10'/><c:axId val='20'/></c:" + g.name + ">";
   }
@@ -112,12 +94,7 @@ std::string chart_part(const Part& p) {
   return xml + "</c:chartSpace>";
 }
 
-model::Chart read(const Part& p) {
-  const std::string xml = chart_part(p);
-  auto chart = pptx::chart_read_part_bytes(std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()));
-  EXPECT_TRUE(chart) << xml;
-  return chart ? *chart : model::Chart{};
-}
+model::Chart read(const Part& p) { return chart_from_xml(chart_part(p)); }
 
 // ---- Drawing on a slide --------------------------------------------------------------------
 
@@ -135,12 +112,6 @@ struct Picture {
     return model::rgba(p[0], p[1], p[2]);
   }
 };
-
-bool same(model::Rgba a, model::Rgba b, int tolerance) {
-  const auto near = [&](int x, int y) { return std::abs(x - y) <= tolerance; };
-  return near(model::rgba_red(a), model::rgba_red(b)) && near(model::rgba_green(a), model::rgba_green(b)) &&
-         near(model::rgba_blue(a), model::rgba_blue(b));
-}
 
 // The chart on a white slide, or on a dark picture (blocks of navy and dark green, 30 x 20
 // points each) that the slide painted under it.
@@ -191,7 +162,7 @@ std::vector<Reading> readings(const Part& part, bool dark_picture, std::span<con
   const auto flat = [&](std::size_t x, std::size_t y) {
     for (std::size_t v = y > 0 ? y - 1 : 0; v <= y + 1 && v < bare.pixels.height; ++v)
       for (std::size_t u = x > 0 ? x - 1 : 0; u <= x + 1 && u < bare.pixels.width; ++u)
-        if (!same(bare.at(u, v), bare.at(x, y), 6)) return false;
+        if (!same_color(bare.at(u, v), bare.at(x, y), 6)) return false;
     return true;
   };
   std::vector<Reading> out;
@@ -202,7 +173,7 @@ std::vector<Reading> readings(const Part& part, bool dark_picture, std::span<con
     const auto from = [](double v, double most) { return static_cast<std::size_t>(std::clamp(v, 0.0, most)); };
     for (std::size_t y = from(r.y0, kH * kScale); y < from(r.y1 + 1, kH * kScale); ++y) {
       for (std::size_t x = from(r.x0, kW * kScale); x < from(r.x1 + 1, kW * kScale); ++x) {
-        if (!same(magenta.at(x, y), kMagenta, 8) || same(bare.at(x, y), kMagenta, 8) || !flat(x, y)) continue;
+        if (!same_color(magenta.at(x, y), kMagenta, 8) || same_color(bare.at(x, y), kMagenta, 8) || !flat(x, y)) continue;
         ++reading.glyphs;
         reading.lowest = std::min(reading.lowest, chart_contrast_ratio(drawn.at(x, y), bare.at(x, y)));
       }
@@ -245,7 +216,7 @@ TEST(DeckChartLayers, ACombosGroupsStandInTheOrderItsPartListsThem) {
       const auto y = static_cast<std::size_t>(bar->box.y1 - 4);
       const model::Rgba seen = d.at(x, y);
       // The column as painted, or the translucent area over it.
-      EXPECT_EQ(same(seen, column_fill, 2), area_first) << std::hex << seen;
+      EXPECT_EQ(same_color(seen, column_fill, 2), area_first) << std::hex << seen;
     }
     const ChartBoxKind labels[] = {ChartBoxKind::data_label};
     const auto read_labels = readings(p, false, labels, &Part::label_color);

@@ -18,6 +18,7 @@
 
 #include "base/num.h"
 #include "chart_support.h"
+#include "deck_chart_xml.h"
 #include "slide-editor/model/theme.h"
 #include "slide-editor/pptx/read/chart/chart_reader.h"
 #include "slide-editor/render/chart/chart.h"
@@ -69,29 +70,6 @@ struct Part {
   std::vector<double> sizes;     // every bubble series' sizes
 };
 
-std::string solid_fill(const std::string& color, const std::string& alpha = {}) {
-  return "<a:solidFill><a:srgbClr val='" + color + "'>" + (alpha.empty() ? "" : "<a:alpha val='" + alpha + "'/>") +
-         "</a:srgbClr></a:solidFill>";
-}
-
-// A colour: an srgbClr value, that value and "/" and its alpha, or a scheme colour's name.
-std::string text_props(const std::string& color) {
-  const std::string fill = color.empty()       ? ""
-                           : color.size() == 6 ? solid_fill(color)
-                           : color[6] == '/'   ? solid_fill(color.substr(0, 6), color.substr(7))
-                                               : "<a:solidFill><a:schemeClr val='" + color + "'/></a:solidFill>";
-  return "<c:txPr><a:bodyPr/><a:lstStyle/><a:p><a:pPr><a:defRPr sz='1000'>" + fill +
-         "</a:defRPr></a:pPr><a:endParaRPr lang='en-US'/></a:p></c:txPr>";
-}
-
-std::string cache(const std::vector<std::string>& texts, bool numbers) {
-  std::string out = numbers ? "<c:numCache><c:formatCode>General</c:formatCode>" : "<c:strCache>";
-  out += "<c:ptCount val='" + std::to_string(texts.size()) + "'/>";
-  for (std::size_t i = 0; i < texts.size(); ++i)
-    out += "<c:pt idx='" + std::to_string(i) + "'><c:v>" + texts[i] + "</c:v></c:pt>";
-  return out + (numbers ? "</c:numCache>" : "</c:strCache>");
-}
-
 std::string chart_part(const Part& p) {
   const auto flag = [](const char* name, bool on) { return std::string("<c:") + name + " val='" + (on ? "1" : "0") + "'/>"; };
   std::string xml =
@@ -107,7 +85,7 @@ std::string chart_part(const Part& p) {
     std::vector<std::string> values;
     for (const double v : s.values) values.push_back(base::format_f64_shortest_fixed(v));
     xml += "<c:ser><c:idx val='" + std::to_string(j) + "'/><c:order val='" + std::to_string(j) +
-           "'/><c:tx><c:strRef><c:f>Sheet1!$B$1</c:f>" + cache({"S" + std::to_string(j + 1)}, false) +
+           "'/><c:tx><c:strRef><c:f>Sheet1!$B$1</c:f>" + point_cache({"S" + std::to_string(j + 1)}, false) +
            "</c:strRef></c:tx>";
     if (!s.fill.empty() && !s.points) xml += "<c:spPr>" + solid_fill(s.fill, s.alpha) + "</c:spPr>";
     for (std::size_t i = 0; s.points && !s.fill.empty() && i < s.values.size(); i += s.all_points ? 1 : 2) {
@@ -120,12 +98,12 @@ std::string chart_part(const Part& p) {
              flag("showLegendKey", false) + flag("showVal", true) + flag("showCatName", p.category) +
              flag("showSerName", false) + flag("showPercent", false) + flag("showBubbleSize", false) + "</c:dLbls>";
     }
-    xml += "<c:cat><c:strRef><c:f>Sheet1!$A$2</c:f>" + cache(p.categories, false) + "</c:strRef></c:cat>";
-    xml += "<c:val><c:numRef><c:f>Sheet1!$B$2</c:f>" + cache(values, true) + "</c:numRef></c:val>";
+    xml += "<c:cat><c:strRef><c:f>Sheet1!$A$2</c:f>" + point_cache(p.categories, false) + "</c:strRef></c:cat>";
+    xml += "<c:val><c:numRef><c:f>Sheet1!$B$2</c:f>" + point_cache(values, true) + "</c:numRef></c:val>";
     if (!p.sizes.empty()) {
       std::vector<std::string> sizes;
       for (const double v : p.sizes) sizes.push_back(base::format_f64_shortest_fixed(v));
-      xml += "<c:bubbleSize><c:numRef><c:f>Sheet1!$C$2</c:f>" + cache(sizes, true) + "</c:numRef></c:bubbleSize>";
+      xml += "<c:bubbleSize><c:numRef><c:f>Sheet1!$C$2</c:f>" + point_cache(sizes, true) + "</c:numRef></c:bubbleSize>";
     }
     return xml + "</c:ser>";
   };
@@ -152,12 +130,7 @@ std::string chart_part(const Part& p) {
   return xml + "</c:chartSpace>";
 }
 
-model::Chart read(const Part& p) {
-  const std::string xml = chart_part(p);
-  auto chart = pptx::chart_read_part_bytes(std::span(reinterpret_cast<const std::uint8_t*>(xml.data()), xml.size()));
-  EXPECT_TRUE(chart) << xml;
-  return chart ? *chart : model::Chart{};
-}
+model::Chart read(const Part& p) { return chart_from_xml(chart_part(p)); }
 
 // ---- Drawing on a slide --------------------------------------------------------------------
 
@@ -192,12 +165,10 @@ struct Picture {
   bool flat(std::size_t x, std::size_t y) const;
 };
 
-bool same(model::Rgba a, model::Rgba b, int tolerance);
-
 bool Picture::flat(std::size_t x, std::size_t y) const {
   for (std::size_t v = y > 0 ? y - 1 : 0; v <= y + 1 && v < pixels.height; ++v)
     for (std::size_t u = x > 0 ? x - 1 : 0; u <= x + 1 && u < pixels.width; ++u)
-      if (!same(at(u, v), at(x, y), 6)) return false;
+      if (!same_color(at(u, v), at(x, y), 6)) return false;
   return true;
 }
 
@@ -246,12 +217,6 @@ Picture draw_on(const model::Chart& chart, std::optional<model::Rgba> slide, boo
   return out;
 }
 
-bool same(model::Rgba a, model::Rgba b, int tolerance) {
-  const auto off = [&](int x, int y) { return std::abs(x - y) <= tolerance; };
-  return off(model::rgba_red(a), model::rgba_red(b)) && off(model::rgba_green(a), model::rgba_green(b)) &&
-         off(model::rgba_blue(a), model::rgba_blue(b));
-}
-
 // A glyph pixel stands out where its colour and what lies under it differ by this much at least:
 // well above a colour drawn on itself (1:1), below any two colours one tells apart at a glance.
 constexpr double kStandsOut = 1.3;
@@ -297,7 +262,7 @@ void check_labels_stand_out(const Part& part, std::optional<model::Rgba> slide, 
     for (std::size_t y = clampy(r.y0); y < clampy(r.y1 + 1) && y < pure.pixels.height; ++y) {
       for (std::size_t x = clampx(r.x0); x < clampx(r.x1 + 1) && x < pure.pixels.width; ++x) {
         if (bare.flat(x, y)) under.push_back(bare.at(x, y));
-        if (!same(pure.at(x, y), kMagenta, 8) || same(bare.at(x, y), kMagenta, 8) || !bare.flat(x, y)) continue;
+        if (!same_color(pure.at(x, y), kMagenta, 8) || same_color(bare.at(x, y), kMagenta, 8) || !bare.flat(x, y)) continue;
         // Where two labels run into each other, one is drawn over the other whatever their colours.
         if (reach[y * pure.pixels.width + x] > 1) continue;
         ++glyphs;
@@ -559,7 +524,7 @@ TEST(DeckLabelColour, AChartFollowsTheSlideUnderItAndItsColourMap) {
     ASSERT_NE(plot, nullptr);
     const auto cx = static_cast<std::size_t>((plot->box.x0 + plot->box.x1) / 2);
     const auto cy = static_cast<std::size_t>((plot->box.y0 + plot->box.y1) / 2);
-    EXPECT_TRUE(same(d.at(cx, cy), kNavy, 2)) << std::hex << d.at(cx, cy);
+    EXPECT_TRUE(same_color(d.at(cx, cy), kNavy, 2)) << std::hex << d.at(cx, cy);
   }
   const struct Map {
     const char* name;
