@@ -20,6 +20,7 @@
 #include "template_fixture.h"
 #include "templates/blank_presentation.h"
 #include "templates/pptx_template_resolve.h"
+#include "testing/other_user.h"
 
 using namespace pelnor::projects;
 using namespace pelnor::templates;
@@ -241,26 +242,12 @@ TEST_F(TemplateStoreTest, AnOverwriteAsAnotherUserLeavesRootsDeckInAnOpenFolder)
     const fs::path deck = folder / "q1.pptx";
     write(deck, "root's deck");
     ASSERT_EQ(::chmod(deck.c_str(), 0644), 0);
-    int out[2];
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(out[0]);
-      if (::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0) ::_exit(3);
+    const auto said = testing::said_as_user(nobody, [&] {
       const auto got = resolve({}, deck, /*overwrite=*/true);
-      const std::string said = got ? "written" : got.error();
-      (void)!::write(out[1], said.data(), said.size());
-      ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
-    ::close(out[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "this superuser may not take another user's ids";
-    EXPECT_EQ(said, deck.string() + " is read-only; nothing was written.");
+      return got ? std::string("written") : got.error();
+    });
+    if (!said) GTEST_SKIP() << "this superuser may not take another user's ids";
+    EXPECT_EQ(*said, deck.string() + " is read-only; nothing was written.");
     EXPECT_TRUE(read(deck) == "root's deck") << "the deck was replaced";
     struct stat st {};
     ASSERT_EQ(::stat(deck.c_str(), &st), 0);
@@ -275,12 +262,7 @@ TEST_F(TemplateStoreTest, AnOverwriteKeepsTheAccessListAndSaysAnotherName) {
   const fs::path deck = out_ / "listed.pptx";
   write(deck, "old");
   ASSERT_EQ(::chmod(deck.c_str(), 0640), 0);
-  // user::rw-, user:65534:rw-, group::r--, mask::rw-, other::---
-  std::string acl("\x02\0\0\0", 4);
-  for (const auto& [tag, rights, id] : {std::tuple{1, 6, ~0u}, {2, 6, 65534u}, {4, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}}) {
-    const std::uint64_t entry = std::uint64_t(tag) | std::uint64_t(rights) << 16 | std::uint64_t(id) << 32;
-    for (int i = 0; i < 8; ++i) acl.push_back(static_cast<char>((entry >> (8 * i)) & 0xFF));
-  }
+  const std::string acl = testing::acl_with_named_user(65534);
   if (::setxattr(deck.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
     GTEST_SKIP() << "no access lists on this file system";
   fs::create_hard_link(deck, out_ / "also.pptx");

@@ -41,6 +41,7 @@
 #include "pptx_file/target/file_ids.h"
 #include "pptx_file/target/office_slide_editor.h"
 #include "templates/blank_presentation.h"
+#include "testing/other_user.h"
 #include "testing/picture_decks.h"
 #include "testing/temp_home.h"
 #include "testing/zip_fixtures.h"
@@ -1393,12 +1394,7 @@ TEST_F(FileTargetCommit, ADeckMadeReadOnlyWhileItIsWrittenIsLeftAsItWas) {
 TEST_F(FileTargetCommit, AnAccessListedOrLinkedDeckKeepsWhatItHadOrSaysIt) {
   pptx_file_slide_editor_set(editor_.editor());
   ASSERT_EQ(::chmod(path_.c_str(), 0640), 0);
-  // user::rw-, user:65534:rw-, group::r--, mask::rw-, other::---
-  std::string acl("\x02\0\0\0", 4);
-  for (const auto& [tag, rights, id] : {std::tuple{1, 6, ~0u}, {2, 6, 65534u}, {4, 4, ~0u}, {0x10, 6, ~0u}, {0x20, 0, ~0u}}) {
-    const std::uint64_t entry = std::uint64_t(tag) | std::uint64_t(rights) << 16 | std::uint64_t(id) << 32;
-    for (int i = 0; i < 8; ++i) acl.push_back(static_cast<char>((entry >> (8 * i)) & 0xFF));
-  }
+  const std::string acl = testing::acl_with_named_user(65534);
   if (::setxattr(path_.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0) != 0)
     GTEST_SKIP() << "no access lists on this file system";
   const bool attribute = ::setxattr(path_.c_str(), "user.project", "Q1", 2, 0) == 0;
@@ -1469,26 +1465,9 @@ TEST(FileTargetDeckRights, AnotherUsersDeckIsRefusedWhereItsUserMayNotReplaceIt)
     std::ofstream(deck) << "deck";
     ASSERT_EQ(::chmod(deck.c_str(), c.deck_mode), 0);
     ASSERT_EQ(::chown(deck.c_str(), c.owner, c.owner), 0);
-    int out[2];
-    ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
-    const pid_t child = ::fork();
-    if (child == 0) {
-      ::close(out[0]);
-      if (::setresgid(nobody, nobody, nobody) != 0 || ::setresuid(nobody, nobody, nobody) != 0) ::_exit(3);
-      const std::string said = pptx_deck_write_refusal(deck).value_or("");
-      (void)!::write(out[1], said.data(), said.size());
-      ::_exit(0);
-    }
-    ::close(out[1]);
-    std::string said;
-    char buffer[512];
-    for (ssize_t got; (got = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(got));
-    ::close(out[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 3) GTEST_SKIP() << "this superuser may not take another user's ids";
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    EXPECT_EQ(said, c.refusal.empty() ? "" : deck.string() + c.refusal);
+    const auto said = testing::said_as_user(nobody, [&] { return pptx_deck_write_refusal(deck).value_or(""); });
+    if (!said) GTEST_SKIP() << "this superuser may not take another user's ids";
+    EXPECT_EQ(*said, c.refusal.empty() ? "" : deck.string() + c.refusal);
   }
 }
 
