@@ -158,6 +158,9 @@ TEST_F(BuiltInChartPage, AReopenedBridgeEditedColumnByColumnClosesOnItsLastColum
 // A bridge of any length is said under 1 MB: its totals and its closing column always, its steps
 // in order as far as they fit, and how many were left out; a scatter's points alike.
 TEST_F(BuiltInChartPage, TheStateOfALongBridgeOrScatterStaysUnderAMegabyteAndSaysWhatItLeftOut) {
+  // Drawing 10,000 columns takes seconds on a loaded machine: the clock stays still meanwhile, so
+  // that no answer's limit runs out on it while the page works.
+  clock_.set_auto_advance(false);
   const std::string label = open();
   constexpr std::size_t kColumns = 10'000;
   Json categories = Json::array(), values = Json::array();
