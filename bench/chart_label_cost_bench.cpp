@@ -6,6 +6,7 @@
 // Arguments: the kinds to run (by name; all when none), "--sizes=100,1600" to choose the sizes,
 // "--rounds=3" how many drawings of each case the best is taken of. "--colors KIND POINTS" prints a
 // digest of the colours the chart's texts were drawn in, judged, for comparing two builds.
+#include <charconv>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -79,18 +80,25 @@ double thread_ms() {
   return 1e3 * static_cast<double>(t.tv_sec) + 1e-6 * static_cast<double>(t.tv_nsec);
 }
 
+model::ColorContext bench_colors() {
+  model::ColorContext colors;
+  colors.scheme = model::theme_default().color_scheme;
+  return colors;
+}
+
+// The processor milliseconds of drawing the chart once on a 1440 x 810 canvas.
+double draw_ms(const model::Chart& chart) {
+  static const model::ColorContext colors = bench_colors();
+  render::RenderCanvas canvas(1440, 810);
+  const double start = thread_ms();
+  render::render_chart_frame(canvas, colors, chart, render::Affine{2, 0, 0, 2, 0, 0}, 720, 405);
+  return thread_ms() - start;
+}
+
 // One case, in this process: prints the processor milliseconds of drawing it, the best of
 // `rounds` drawings after one of a small chart of its kind (which loads the fonts).
 int run_case(const Kind& k, int points, bool stated, int rounds) {
   const model::Chart chart = labelled_chart(k, points, stated);
-  model::ColorContext colors;
-  colors.scheme = model::theme_default().color_scheme;
-  const auto draw_ms = [&](const model::Chart& c) {
-    render::RenderCanvas canvas(1440, 810);
-    const double start = thread_ms();
-    render::render_chart_frame(canvas, colors, c, render::Affine{2, 0, 0, 2, 0, 0}, 720, 405);
-    return thread_ms() - start;
-  };
   draw_ms(labelled_chart(k, 100, stated));
   double best = 1e300;
   for (int round = 0; round < rounds; ++round) best = std::min(best, draw_ms(chart));
@@ -101,8 +109,7 @@ int run_case(const Kind& k, int points, bool stated, int rounds) {
 // The colours of the chart's texts, in drawing order, as one digest (FNV-1a) and their count.
 int print_colors(const Kind& k, int points) {
   const model::Chart chart = labelled_chart(k, points, false);
-  model::ColorContext colors;
-  colors.scheme = model::theme_default().color_scheme;
+  const model::ColorContext colors = bench_colors();
   render::RenderCanvas canvas(1440, 810);
   render::ChartLayout layout;
   render::render_chart_frame(canvas, colors, chart, render::Affine{2, 0, 0, 2, 0, 0}, 720, 405, layout);
@@ -122,14 +129,6 @@ int print_colors(const Kind& k, int points) {
 // one pace of the machine.
 int run_pair(const Kind& k, int points, int rounds) {
   const model::Chart judged = labelled_chart(k, points, false), stated = labelled_chart(k, points, true);
-  model::ColorContext colors;
-  colors.scheme = model::theme_default().color_scheme;
-  const auto draw_ms = [&](const model::Chart& c) {
-    render::RenderCanvas canvas(1440, 810);
-    const double start = thread_ms();
-    render::render_chart_frame(canvas, colors, c, render::Affine{2, 0, 0, 2, 0, 0}, 720, 405);
-    return thread_ms() - start;
-  };
   draw_ms(labelled_chart(k, 100, false));
   draw_ms(labelled_chart(k, 100, true));
   double best[2] = {1e300, 1e300};
@@ -170,9 +169,10 @@ Figures run_child(const char* self, const Kind& k, int points, const char* how, 
   rusage use{};
   if (pid < 0 || wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
   Figures f;
-  char* rest = nullptr;
-  f.draw_ms = std::strtod(out.c_str(), &rest);
-  if (second != nullptr) *second = std::strtod(rest, nullptr);
+  const char* end = out.data() + out.size();
+  const char* rest = std::from_chars(out.data(), end, f.draw_ms).ptr;
+  while (rest < end && (*rest == ' ' || *rest == '\n')) ++rest;
+  if (second != nullptr) std::from_chars(rest, end, *second);
   f.peak_mb = static_cast<double>(use.ru_maxrss) / 1024.0;
   f.ok = true;
   return f;

@@ -82,6 +82,13 @@ struct Unapplied {
   }
 };
 
+// Adds a warning to an operation's reply, beside those it already gives.
+void warn(OpOutcome& outcome, std::string text) {
+  Json& warnings = outcome.details["warnings"];
+  if (!warnings.is_array()) warnings = Json::array();
+  warnings.push_back(std::move(text));
+}
+
 // ---- data ----
 
 base::Result<ChartTable> table_from_args(std::string_view op, const Json& args) {
@@ -375,6 +382,8 @@ std::string recipe_totals_note(const Json& recipe, const ChartTable& table, cons
 
 void totals_off_their_cells(const std::vector<std::string>& off, std::string_view op, Unapplied& unapplied);
 void steps_holding_totals(const std::vector<std::string>& steps, std::string_view op, OpOutcome& outcome);
+OpOutcome data_changed(const Json& doc, std::string_view op, Unapplied& unapplied,
+                       const std::optional<std::string>& totals);
 
 // A recipe's chart: its type (unless the call names one), filled with the caller's categories
 // and series, or with the recipe's worked example (and its texts) when the call has neither.
@@ -426,9 +435,7 @@ OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id)
       Unapplied off;
       totals_off_their_cells(bridge_roles_said(doc).off_totals, "create", off);
       if (!off.names.empty()) {
-        Json& warnings = outcome.details["warnings"];
-        if (!warnings.is_array()) warnings = Json::array();
-        for (const std::string& name : off.names) warnings.push_back(name);
+        for (const std::string& name : off.names) warn(outcome, name);
         const Json* before = base::json::member(outcome.details, "not_applied");
         outcome.details["not_applied"] =
             (before && before->is_number_unsigned() ? before->get<std::size_t>() : 0) + off.names.size();
@@ -467,17 +474,7 @@ OpOutcome op_set_chart_data(Json& doc, const Json& args) {
   doc = std::move(*read);
   const std::optional<std::string> totals = chart_data_totals_read(current, doc);
   Unapplied unapplied;
-  intervals_after_data(doc, "set_chart_data", unapplied);
-  const BridgeRolesSaid roles = bridge_roles_said(doc);
-  totals_off_their_cells(roles.off_totals, "set_chart_data", unapplied);
-  OpOutcome outcome = unapplied.outcome();
-  if (totals) {
-    Json& warnings = outcome.details["warnings"];
-    if (!warnings.is_array()) warnings = Json::array();
-    warnings.push_back(*totals);
-  }
-  steps_holding_totals(roles.steps, "set_chart_data", outcome);
-  return outcome;
+  return data_changed(doc, "set_chart_data", unapplied, totals);
 }
 
 std::optional<std::string> tick_interval_refusal(const ChartRecord& record, bool secondary,
@@ -734,13 +731,24 @@ void totals_off_their_cells(const std::vector<std::string>& off, std::string_vie
 // running total before them: a warning each (the operation did as asked, so it stays applied),
 // so that a subtotal nobody marked is not drawn as one more step unsaid.
 void steps_holding_totals(const std::vector<std::string>& steps, std::string_view op, OpOutcome& outcome) {
-  if (steps.empty()) return;
-  Json& warnings = outcome.details["warnings"];
-  if (!warnings.is_array()) warnings = Json::array();
-  for (std::size_t i = 0; i < steps.size() && i < 5; ++i) warnings.push_back(std::string(op) + ": " + steps[i]);
+  for (std::size_t i = 0; i < steps.size() && i < 5; ++i) warn(outcome, std::string(op) + ": " + steps[i]);
   if (steps.size() > 5)
-    warnings.push_back(std::string(op) + ": and " + std::to_string(steps.size() - 5) +
-                       " more steps that hold the running total before them");
+    warn(outcome, std::string(op) + ": and " + std::to_string(steps.size() - 5) +
+                      " more steps that hold the running total before them");
+}
+
+// The reply of an operation that changed a waterfall's (or any chart's) data: what the new data
+// does to the fixed tick intervals, the totals drawn off their cells (not applied as given), what
+// moved of the totals, and the steps left holding the running total.
+OpOutcome data_changed(const Json& doc, std::string_view op, Unapplied& unapplied,
+                       const std::optional<std::string>& totals) {
+  intervals_after_data(doc, op, unapplied);
+  const BridgeRolesSaid roles = bridge_roles_said(doc);
+  totals_off_their_cells(roles.off_totals, op, unapplied);
+  OpOutcome outcome = unapplied.outcome();
+  if (totals) warn(outcome, *totals);
+  steps_holding_totals(roles.steps, op, outcome);
+  return outcome;
 }
 
 // A waterfall's stored total marks after an edit changed its data from `before`, by the bridge
@@ -800,17 +808,7 @@ OpOutcome op_edit(Json& doc, const Json& args) {
   if (!stored) return OpOutcome::failed(stored.error());
   if (!*stored) return OpOutcome::failed("edit: No supported edit provided");
   const std::optional<std::string> totals = totals_after_edit(doc, stored_marks(doc), before);
-  intervals_after_data(doc, "edit", unapplied);
-  const BridgeRolesSaid roles = bridge_roles_said(doc);
-  totals_off_their_cells(roles.off_totals, "edit", unapplied);
-  OpOutcome outcome = unapplied.outcome();
-  if (totals) {
-    Json& warnings = outcome.details["warnings"];
-    if (!warnings.is_array()) warnings = Json::array();
-    warnings.push_back(*totals);
-  }
-  steps_holding_totals(roles.steps, "edit", outcome);
-  return outcome;
+  return data_changed(doc, "edit", unapplied, totals);
 }
 
 std::string legend_side(std::string_view position) {
@@ -1364,11 +1362,7 @@ OpOutcome op_style_series(Json& doc, const Json& args) {
   }
   if (renamed) chart_table_store(doc, table);
   OpOutcome out = unapplied.outcome();
-  for (std::string& said : styled_together) {
-    Json& warnings = out.details["warnings"];
-    if (!warnings.is_array()) warnings = Json::array();
-    warnings.push_back(std::move(said));
-  }
+  for (std::string& said : styled_together) warn(out, std::move(said));
   return out;
 }
 
