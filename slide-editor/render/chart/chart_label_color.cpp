@@ -564,20 +564,23 @@ ChartCover::Under ChartCover::under(Box box) const {
   // The box is read at points a cell apart, the first and the last half that inside its edges,
   // each in the cell it falls in: a mark's edge a fraction of a cell inside the box counts, one
   // that only touches it does not.
-  const auto samples = [this](double a, double b, double origin, int n) {
+  const auto samples = [this](double a, double b, double origin, int n, std::vector<int>& at) {
     const int count = std::clamp(static_cast<int>(std::ceil((b - a) / step_)), 1, 4 * n);
-    std::vector<int> at;
+    at.clear();
     for (int k = 0; k < count; ++k) {
       const int cell = cell_index((a + (b - a) * (k + 0.5) / count - origin) / step_, n);
       if (at.empty() || at.back() != cell) at.push_back(cell);
     }
-    return at;
   };
-  const std::vector<int> columns = samples(box.x0, box.x1, frame_.x0, nx_), rows = samples(box.y0, box.y1, frame_.y0, ny_);
+  std::vector<int>& columns = sample_columns_;
+  std::vector<int>& rows = sample_rows_;
+  samples(box.x0, box.x1, frame_.x0, nx_, columns);
+  samples(box.y0, box.y1, frame_.y0, ny_, rows);
   // The marks the cells show on top, each once (marked with this label's stamp).
   if (shown_.size() < marks_.size()) shown_.resize(marks_.size(), 0);
   if (++stamp_ == 0) std::fill(shown_.begin(), shown_.end(), 0), stamp_ = 1;
-  std::vector<std::uint32_t> tops;
+  std::vector<std::uint32_t>& tops = tops_;
+  tops.clear();
   bool bare = false;  // some cell shows no mark
   model::Rgba last_color = out.colors.front();
   std::uint32_t last_top = kNoMark - 1;

@@ -136,6 +136,10 @@ class ChartCover {
   mutable std::vector<std::uint32_t> rect_stack_;  // the nodes a label has still to read
   mutable std::vector<std::uint32_t> shown_;       // by mark: the stamp of the last label whose cells showed it
   mutable std::uint32_t stamp_ = 0;
+  // A label's reading, kept from one label to the next: the columns and rows of the cells it
+  // reads, the marks they show on top.
+  mutable std::vector<int> sample_columns_, sample_rows_;
+  mutable std::vector<std::uint32_t> tops_;
   mutable std::vector<model::Rgba> backdrop_;  // the underlay's cells under the chart's fills
   mutable std::vector<model::Rgba> color_;  // each cell's colour, as painted so far
   mutable std::vector<std::uint32_t> top_;  // the topmost mark over each cell

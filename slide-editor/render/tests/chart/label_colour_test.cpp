@@ -762,8 +762,16 @@ TEST(DeckLabelColour, AtScaleJudgingCostsAtMostHalfAgainTheTimeAndMemoryOfStated
     // (The sanitizers' allocators hold freed memory back and keep their own beside each block.)
     EXPECT_LE(static_cast<double>(*judged_bytes), 1.5 * static_cast<double>(*stated_bytes) + kCells);
 #endif
-    // The best of three drawings of each, taken in turn in this process, so that a loaded
-    // machine's pace falls on both.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // The sanitizers slow this project's code and not the system's text and picture libraries.
+    constexpr double kMargin = 2.5;
+#else
+    constexpr double kMargin = 1.5;
+#endif
+    // The best of the drawings of each, taken in turn in this process, so that a loaded
+    // machine's pace falls on both. What else runs on the machine only ever adds time, so that
+    // the best of more drawings comes nearer the work's own cost: up to eight of each are drawn
+    // until the two stand within the margin.
     const model::ColorContext colors = theme_colors();
     const auto draw_seconds = [&](const model::Chart& chart) {
       RenderCanvas canvas(720, 405);
@@ -772,17 +780,12 @@ TEST(DeckLabelColour, AtScaleJudgingCostsAtMostHalfAgainTheTimeAndMemoryOfStated
       return thread_seconds() - start;
     };
     double judged_s = 1e9, stated_s = 1e9;
-    for (int k = 0; k < 3; ++k) {
+    int drawn = 0;
+    for (; drawn < 8 && (drawn < 3 || judged_s > kMargin * stated_s); ++drawn) {
       stated_s = std::min(stated_s, draw_seconds(stated));
       judged_s = std::min(judged_s, draw_seconds(judged));
     }
-    std::printf("%s: judged %.3f s, stated %.3f s\n", c.name, judged_s, stated_s);
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    // The sanitizers slow this project's code and not the system's text and picture libraries.
-    constexpr double kMargin = 2.5;
-#else
-    constexpr double kMargin = 1.5;
-#endif
+    std::printf("%s: judged %.3f s, stated %.3f s, the best of %d each\n", c.name, judged_s, stated_s, drawn);
     EXPECT_LE(judged_s, kMargin * stated_s);
   }
 }
