@@ -1,9 +1,11 @@
 // The file charts behind the local API's chart handlers: the handlers name a chart by its
 // canonical reference text and get sessions, chart data and the commit of /mcp/save from here.
+#include "api/handlers/handler_frame.h"
 #include "base/json.h"
 #include "pptx_file/target/chart_sessions.h"
 #include "pptx_file/target/file_charts.h"
 #include "pptx_file/target/file_commit.h"
+#include "pptx_file/target/file_ids.h"
 
 namespace pelnor::pptx_file::target {
 namespace {
@@ -45,10 +47,22 @@ class PptxFileCharts final : public api::handlers::FileCharts {
   }
   base::Task<api::ApiResult<Json>> commit_keeping_session(platform::AppHandle app, std::string reference) override {
     FileCommitRequest request;
-    request.chart_refs = {std::move(reference)};
+    request.chart_refs = {reference};
     request.keep_sessions = true;
     auto committing = pptx_file_commit(std::move(app), std::move(request));
-    co_return co_await std::move(committing);
+    auto report = co_await std::move(committing);
+    if (report || report.error().refused) co_return report;
+    // A write the system did not take (a folder Hub may not write in, a full disk) is refused in
+    // the words every road that writes the deck gives.
+    const auto parsed = pptx_file_chart_ref_parse(reference);
+    const auto path = parsed ? pptx_file_path_for_id(parsed->file_id) : api::ApiResult<std::string>(std::string());
+    if (path && !path->empty()) {
+      if (auto refused = api::handlers::write_failure_refusal(
+              report.error().message, *path, "copy the deck to a folder you can write to and edit the copy")) {
+        co_return std::unexpected(std::move(*refused));
+      }
+    }
+    co_return report;
   }
 };
 

@@ -1259,6 +1259,23 @@ TEST_F(FileTargetCommit, ADryRunOverAHeldDeckOrAClosedFolderSaysTheWriteWouldBeR
   EXPECT_EQ(deck_on_disk(), bytes);
 }
 
+// save_chart of a deck's chart writes the deck as update_presentation does: a folder that takes
+// no new file is refused in the same words, not answered as a failure of the Hub.
+TEST_F(FileTargetCommit, ASaveOfADeckChartIntoAClosedFolderIsRefusedAsTheDeckWriteIs) {
+  const fs::path folder = fs::path(path_).parent_path();
+  const std::string bytes = deck_on_disk();
+  FolderClosed closed(folder);
+  if (!closed.closed()) GTEST_SKIP() << "no folder here can be closed to new files";
+  auto saved = run(pptx_file_charts_surface()->commit_keeping_session(app(), chart_));
+  ASSERT_FALSE(saved.has_value());
+  EXPECT_TRUE(saved.error().refused) << saved.error().message;
+  EXPECT_EQ(saved.error().status, mcp::kRefusalStatus);
+  EXPECT_EQ(saved.error().message, path_ + " cannot be written: Hub may not write in its folder (permission denied); "
+                                           "nothing was written. Copy the deck to a folder you can write to and edit "
+                                           "the copy.");
+  EXPECT_EQ(deck_on_disk(), bytes);
+}
+
 
 // What an editor would not replace is refused before anything is written, and its dry run says
 // the same: a deck with no write bit (for the superuser too), an immutable or append-only deck, a
