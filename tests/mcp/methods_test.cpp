@@ -131,6 +131,41 @@ TEST_F(McpMethods, ParseErrorsSayWhatAndWhere) {
   }
 }
 
+// A request refused only for its text (bytes that are not UTF-8, half a surrogate pair, as a
+// client writes a string it cut inside a pair) is still refused, but answered with its own id,
+// so that a client waiting on that id hears of it; a text past mending keeps id null.
+TEST_F(McpMethods, AParseErrorOfTheTextAloneAnswersTheRequestsId) {
+  const std::string call =
+      R"({"jsonrpc":"2.0","id":ID,"method":"tools/call","params":{"name":"create_chart","arguments":{"title":TITLE}}})";
+  const auto request = [&](const std::string& id, const std::string& title) {
+    std::string out = call;
+    out.replace(out.find("ID"), 2, id);
+    out.replace(out.find("TITLE"), 5, title);
+    return out;
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    Json id;
+  } cases[] = {
+      {"half a pair at the end", request("7", R"("Revenue \ud83d")"), 7},
+      {"half a pair before another escape", request("\"a\"", R"("\ud83d\n")"), "a"},
+      {"a trailing half alone", request("8", R"("x\ude00y")"), 8},
+      {"bytes that are not UTF-8", request("9", "\"ab\xc3\x28\""), 9},
+      {"an escaped backslash before u", request("10", R"("\\ud83d \ud83d")"), 10},
+      {"the id is an object", request("{}", R"("\ud83d")"), nullptr},
+      {"broken besides", request("11", R"("\ud83d")").substr(0, 60), nullptr},
+      {"nothing to mend", request("12", R"("ok")") + "x", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto reply = handle(c.text);
+    ASSERT_TRUE(reply.has_value()) << c.what;
+    EXPECT_EQ((*reply)["id"], c.id) << c.what;
+    EXPECT_EQ((*reply)["error"]["code"], -32700) << c.what;
+    EXPECT_TRUE((*reply)["error"]["message"].get<std::string>().starts_with("Parse error: ")) << c.what;
+  }
+}
+
 TEST_F(McpMethods, InitializeResult) {
   auto reply = handle(R"({"jsonrpc":"2.0","id":1,"method":"initialize","params":{"protocolVersion":"2099-01-01"}})");
   ASSERT_TRUE(reply);
