@@ -380,6 +380,7 @@ std::string recipe_totals_note(const Json& recipe, const ChartTable& table, cons
   return note;
 }
 
+void marks_past_the_data(const Json& doc, const Json& marks, std::string_view op, Unapplied& unapplied);
 void totals_off_their_cells(const std::vector<std::string>& off, std::string_view op, Unapplied& unapplied);
 void steps_holding_totals(const std::vector<std::string>& steps, std::string_view op, OpOutcome& outcome);
 OpOutcome data_changed(const Json& doc, std::string_view op, Unapplied& unapplied,
@@ -433,6 +434,7 @@ OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id)
       doc["recipe"] = base::json::string_member(*recipe, "id").value_or(id);
       notes.push_back(recipe_totals_note(*recipe, table, totals));
       Unapplied off;
+      if (caller_marks) marks_past_the_data(doc, *caller_marks, "create", off);
       totals_off_their_cells(bridge_roles_said(doc).off_totals, "create", off);
       if (!off.names.empty()) {
         for (const std::string& name : off.names) warn(outcome, name);
@@ -717,6 +719,19 @@ namespace {
 // What an operation that changes a waterfall's data or marks says of the totals it leaves drawn
 // off their cells: each one counts as not applied as given, so that the reply is not a plain
 // "applied" over a drawing that differs from the table.
+// A total mark whose column the chart does not have marks nothing: said, where it was taken in
+// silence (a data edit drops it later, with its own warning).
+void marks_past_the_data(const Json& doc, const Json& marks, std::string_view op, Unapplied& unapplied) {
+  if (!marks.is_array()) return;
+  const std::size_t columns = chart_table_of(doc).categories.size();
+  for (const Json& mark : marks) {
+    const Json* index = base::json::member(mark, "columnIndex");
+    if (!index || !index->is_number_integer() || index->get<std::int64_t>() < static_cast<std::int64_t>(columns)) continue;
+    unapplied.names.push_back(std::string(op) + ": waterfall.totals columnIndex " + std::to_string(index->get<std::int64_t>()) +
+                              " is past the chart's " + std::to_string(columns) + " columns, so it marks nothing");
+  }
+}
+
 void totals_off_their_cells(const std::vector<std::string>& off, std::string_view op, Unapplied& unapplied) {
   for (std::size_t i = 0; i < off.size() && i < 5; ++i)
     unapplied.names.push_back(std::string(op) + ": " + off[i] +
@@ -1429,7 +1444,10 @@ OpOutcome op_setup(Json& doc, const Json& args) {
     }
   }
   if (!any) return OpOutcome::failed("setup_chart_type requires waterfall, combo or pie");
-  if (base::json::find(args, {"waterfall", "totals"})) totals_off_their_cells(bridge_roles_said(doc).off_totals, "setup_chart_type", unapplied);
+  if (const Json* marks = base::json::find(args, {"waterfall", "totals"})) {
+    marks_past_the_data(doc, *marks, "setup_chart_type", unapplied);
+    totals_off_their_cells(bridge_roles_said(doc).off_totals, "setup_chart_type", unapplied);
+  }
   return unapplied.outcome();
 }
 

@@ -509,7 +509,8 @@ TEST(ChartBridges, CheckChartNamesEveryColumnWhoseCellItsRoleContradicts) {
       << outcome.details.dump();
 }
 
-// setup_chart_type keeps a total's showSegments and startBar, which nothing draws, and says so.
+// setup_chart_type keeps a total's showSegments and startBar, which nothing draws, and says so;
+// a mark past the chart's columns marks nothing, and is said too.
 TEST(ChartBridges, UndrawnTotalFieldsAreSaidAsKeptAndNotDrawn) {
   Json doc = waterfall_marked(kFourColumns, kFourValues, Json::array());
   const OpOutcome outcome = chart_document_apply(
@@ -521,6 +522,12 @@ TEST(ChartBridges, UndrawnTotalFieldsAreSaidAsKeptAndNotDrawn) {
   for (const char* field : {"waterfall.totals[].startBar is kept", "waterfall.totals[].showSegments is kept"})
     EXPECT_NE(said.find(field), std::string::npos) << field << " in " << said;
   EXPECT_EQ(totals_of(doc), (std::set<std::size_t>{3}));
+  const OpOutcome past = chart_document_apply(
+      doc, "setup_chart_type", Json{{"waterfall", {{"totals", Json::parse(R"([{"columnIndex":99,"isTotal":true}])")}}}});
+  ASSERT_TRUE(past.ok) << past.error;
+  EXPECT_EQ(past.details.value("not_applied", 0), 1) << past.details.dump();
+  EXPECT_EQ(past.details["warnings"],
+            Json::array({"setup_chart_type: waterfall.totals columnIndex 99 is past the chart's 4 columns, so it marks nothing"}));
 }
 
 TEST(ChartBridges, AnEditSaysWhereTheMarksWentAndKeepsAnUnmarkedColumnUnmarked) {
