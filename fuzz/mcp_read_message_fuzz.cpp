@@ -1,7 +1,8 @@
 // Fuzzes the adapter's message reader: any bytes, delivered in reads whose sizes the input
 // chooses, are read as messages until the end of input or a fatal framing fault.
 // Checks: nothing crashes or hangs; every message is valid UTF-8 or carries the parse error that
-// answers it; a line message is not blank; a header body stays within the limit.
+// answers it; a line message is not blank; a header body stays within the limit; the id read from
+// a message despite its text's faults is none, a number or a string.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_target.h"
+#include "base/json.h"
 #include "base/text.h"
 #include "mcp/transport.h"
 
@@ -47,6 +49,8 @@ FUZZ_TARGET(mcp_read_message_fuzz) {
       std::abort();
     }
     if (m.text.size() > pelnor::mcp::kMaxMessageBytes) std::abort();
+    const base::json::Json id = pelnor::mcp::mcp_message_id_despite_text_fault(m.text);
+    if (!id.is_null() && !id.is_string() && !id.is_number()) std::abort();
     if (m.framing == pelnor::mcp::MessageFraming::line && m.text.find_first_not_of(" \t\r\n\f\v") == std::string::npos) {
       std::abort();
     }

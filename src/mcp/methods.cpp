@@ -4,7 +4,6 @@
 #include <atomic>
 #include <charconv>
 #include <mutex>
-#include <optional>
 
 #include "base/text.h"
 #include "documents/builtin_docs.h"
@@ -13,6 +12,7 @@
 #include "mcp/build_texts.h"
 #include "mcp/debug_log.h"
 #include "mcp/guides.h"
+#include "mcp/transport.h"
 
 namespace pelnor::mcp {
 
@@ -144,69 +144,12 @@ std::string mcp_parse_error_message(std::string_view text, std::string_view read
   return out + " at line " + std::to_string(shown_line) + " column " + std::to_string(shown_column);
 }
 
-namespace {
-
-// The id of a request the reader refused only for its text: bytes that are not UTF-8, or a
-// string escape of half a surrogate pair (a client that cut a string inside a pair writes one).
-// Read again with each of those in place of U+FFFD, the request's id, where it is a number or a
-// string; none otherwise. The error still answers the request, but a client that matches answers
-// by their id gets it.
-Json id_despite_text_fault(std::string_view text) {
-  const std::string lossy = base::utf8_lossy(text);
-  std::string mended;
-  mended.reserve(lossy.size());
-  const auto hex4 = [&](std::size_t at) -> std::optional<std::uint32_t> {
-    std::uint32_t v = 0;
-    if (at + 4 > lossy.size() || std::from_chars(lossy.data() + at, lossy.data() + at + 4, v, 16).ptr != lossy.data() + at + 4)
-      return std::nullopt;
-    return v;
-  };
-  bool in_string = false;
-  for (std::size_t k = 0; k < lossy.size(); ++k) {
-    const char c = lossy[k];
-    if (!in_string) {
-      in_string = c == '"';
-      mended.push_back(c);
-      continue;
-    }
-    if (c == '"') in_string = false;
-    if (c != '\\' || k + 1 >= lossy.size()) {
-      mended.push_back(c);
-      continue;
-    }
-    const auto unit = lossy[k + 1] == 'u' ? hex4(k + 2) : std::nullopt;
-    if (!unit || *unit < 0xD800 || *unit > 0xDFFF) {  // any other escape, as it stands
-      mended.append(lossy, k, 2);
-      ++k;
-      continue;
-    }
-    const auto low = *unit <= 0xDBFF && k + 7 < lossy.size() && lossy[k + 6] == '\\' && lossy[k + 7] == 'u'
-                         ? hex4(k + 8)
-                         : std::nullopt;
-    if (low && *low >= 0xDC00 && *low <= 0xDFFF) {  // a whole pair
-      mended.append(lossy, k, 12);
-      k += 11;
-      continue;
-    }
-    mended += "\\ufffd";
-    k += 5;
-  }
-  if (mended == text) return nullptr;
-  const auto again = base::json::parse(base::trim(mended));
-  if (!again || !again->is_object()) return nullptr;
-  const auto id = again->find("id");
-  if (id == again->end() || !(id->is_string() || id->is_number())) return nullptr;
-  return *id;
-}
-
-}  // namespace
-
 std::expected<Json, Json> mcp_parse_message(std::string_view text) {
   auto parsed = base::json::parse(base::trim(text));
   if (parsed) return std::move(*parsed);
   mcp_debug_log("parse error: " + parsed.error());
   return std::unexpected(
-      jsonrpc_error_reply(id_despite_text_fault(text), -32700, mcp_parse_error_message(text, parsed.error())));
+      jsonrpc_error_reply(mcp_message_id_despite_text_fault(text), -32700, mcp_parse_error_message(text, parsed.error())));
 }
 
 base::Task<std::optional<Json>> mcp_handle_message(std::string_view text, HubClient& hub) {

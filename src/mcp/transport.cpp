@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "base/json.h"
 #include "base/text.h"
 
 namespace pelnor::mcp {
@@ -482,6 +484,54 @@ base::Status mcp_stdio_write_message(ByteSink& out, std::string_view body, Messa
   if (auto w = out.write(mcp_frame_reply(body, framing)); !w) return base::fail("stdout write error: " + w.error());
   if (auto f = out.flush(); !f) return base::fail("stdout flush error: " + f.error());
   return {};
+}
+
+base::json::Json mcp_message_id_despite_text_fault(std::string_view text) {
+  const std::string lossy = base::utf8_lossy(text);
+  std::string mended;
+  mended.reserve(lossy.size());
+  const auto hex4 = [&](std::size_t at) -> std::optional<std::uint32_t> {
+    std::uint32_t v = 0;
+    if (at + 4 > lossy.size() || std::from_chars(lossy.data() + at, lossy.data() + at + 4, v, 16).ptr != lossy.data() + at + 4)
+      return std::nullopt;
+    return v;
+  };
+  bool in_string = false;
+  for (std::size_t k = 0; k < lossy.size(); ++k) {
+    const char c = lossy[k];
+    if (!in_string) {
+      in_string = c == '"';
+      mended.push_back(c);
+      continue;
+    }
+    if (c == '"') in_string = false;
+    if (c != '\\' || k + 1 >= lossy.size()) {
+      mended.push_back(c);
+      continue;
+    }
+    const auto unit = lossy[k + 1] == 'u' ? hex4(k + 2) : std::nullopt;
+    if (!unit || *unit < 0xD800 || *unit > 0xDFFF) {  // any other escape, as it stands
+      mended.append(lossy, k, 2);
+      ++k;
+      continue;
+    }
+    const auto low = *unit <= 0xDBFF && k + 7 < lossy.size() && lossy[k + 6] == '\\' && lossy[k + 7] == 'u'
+                         ? hex4(k + 8)
+                         : std::nullopt;
+    if (low && *low >= 0xDC00 && *low <= 0xDFFF) {  // a whole pair
+      mended.append(lossy, k, 12);
+      k += 11;
+      continue;
+    }
+    mended += "\\ufffd";
+    k += 5;
+  }
+  if (mended == text) return nullptr;
+  const auto again = base::json::parse(base::trim(mended));
+  if (!again || !again->is_object()) return nullptr;
+  const auto id = again->find("id");
+  if (id == again->end() || !(id->is_string() || id->is_number())) return nullptr;
+  return *id;
 }
 
 }  // namespace pelnor::mcp

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/json_fwd.h"
 #include "base/result.h"
 
 namespace pelnor::mcp {
@@ -135,5 +136,12 @@ std::string mcp_frame_reply(std::string_view body, MessageFraming framing);
 // Writes and flushes one framed reply; errors are "stdout write error: ..." and
 // "stdout flush error: ...".
 base::Status mcp_stdio_write_message(ByteSink& out, std::string_view body, MessageFraming framing);
+
+// The id of a request the reader refused only for its text: bytes that are not UTF-8, or a
+// string escape of half a surrogate pair (a client that cut a string inside a pair writes one).
+// Read again with each of those in place of U+FFFD, the request's id, where it is a number or a
+// string; none otherwise. The error still answers the request, but a client that matches answers
+// by their id gets it.
+base::json::Json mcp_message_id_despite_text_fault(std::string_view text);
 
 }  // namespace pelnor::mcp
