@@ -148,8 +148,12 @@ std::expected<Json, Json> mcp_parse_message(std::string_view text) {
   auto parsed = base::json::parse(base::trim(text));
   if (parsed) return std::move(*parsed);
   mcp_debug_log("parse error: " + parsed.error());
-  return std::unexpected(
-      jsonrpc_error_reply(mcp_message_id_despite_text_fault(text), -32700, mcp_parse_error_message(text, parsed.error())));
+  // Half a surrogate pair (the reader's two texts for it) is a fault of the text alone: the
+  // request's id is read despite it.
+  const bool text_fault = parsed.error().starts_with("lone leading surrogate in hex escape") ||
+                          parsed.error().starts_with("invalid unicode code point");
+  const Json id = text_fault ? mcp_message_id_despite_text_fault(text) : Json(nullptr);
+  return std::unexpected(jsonrpc_error_reply(id, -32700, mcp_parse_error_message(text, parsed.error())));
 }
 
 base::Task<std::optional<Json>> mcp_handle_message(std::string_view text, HubClient& hub) {

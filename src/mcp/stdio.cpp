@@ -275,7 +275,8 @@ base::Task<base::Status> serve_queue(base::Runtime& runtime, const std::shared_p
                                   "Invalid Request: the message is larger than " + std::to_string(kMaxMessageBytes) +
                                       " bytes");
     } else if (!(*in.read)->framing_fault.empty()) {
-      reply = jsonrpc_error_reply(nullptr, kParseErrorCode, (*in.read)->framing_fault);
+      const Json id = (*in.read)->not_utf8 ? mcp_message_id_despite_text_fault((*in.read)->text) : Json(nullptr);
+      reply = jsonrpc_error_reply(id, kParseErrorCode, (*in.read)->framing_fault);
     } else if (!*in.parsed) {
       reply = std::move(in.parsed->error());
     } else {

@@ -281,6 +281,7 @@ base::Result<std::optional<IncomingMessage>> pass_over_oversize_body(BufferedRea
 struct CountedBody {
   std::size_t announced = 0;
   std::string fault;
+  bool not_utf8 = false;
   std::string bytes;
   JsonExtent extent;
   // Where the first byte after the JSON text and its blanks lies in the body, once seen, and the
@@ -289,7 +290,7 @@ struct CountedBody {
   ValuesAfter after;
 
   base::Result<std::optional<IncomingMessage>> message() {
-    return IncomingMessage{std::move(bytes), MessageFraming::header, false, std::move(fault)};
+    return IncomingMessage{std::move(bytes), MessageFraming::header, false, std::move(fault), not_utf8};
   }
   // A count that runs past the JSON text into the next message.
   base::Result<std::optional<IncomingMessage>> runs_past() {
@@ -365,7 +366,10 @@ base::Result<std::optional<IncomingMessage>> read_header_message(BufferedReader&
   if (BASE_TRY(read_counted_bytes(reader, body))) return body.runs_past();
   if (give_back_a_line_message(reader, body)) return body.runs_past();
   take_the_rest_of_a_cut_text(reader, body);
-  if (body.fault.empty() && !base::is_valid_utf8(body.bytes)) body.fault = not_utf8_fault(body.bytes);
+  if (body.fault.empty() && !base::is_valid_utf8(body.bytes)) {
+    body.fault = not_utf8_fault(body.bytes);
+    body.not_utf8 = true;
+  }
   return body.message();
 }
 
@@ -400,7 +404,7 @@ base::Result<std::optional<IncomingMessage>> read_line_message(BufferedReader& r
     }
     if (!base::is_valid_utf8(**line)) {
       std::string fault = not_utf8_fault(**line);
-      return IncomingMessage{std::move(**line), MessageFraming::line, false, std::move(fault)};
+      return IncomingMessage{std::move(**line), MessageFraming::line, false, std::move(fault), true};
     }
     if (is_blank_line(**line)) continue;
     return IncomingMessage{std::move(**line), MessageFraming::line, false, {}};
@@ -486,8 +490,12 @@ base::Status mcp_stdio_write_message(ByteSink& out, std::string_view body, Messa
   return {};
 }
 
-base::json::Json mcp_message_id_despite_text_fault(std::string_view text) {
-  const std::string lossy = base::utf8_lossy(text);
+namespace {
+
+// The text of a JSON value with bytes that are not UTF-8, and string escapes of half a surrogate
+// pair, in place of U+FFFD.
+std::string with_text_faults_mended(std::string_view value) {
+  const std::string lossy = base::utf8_lossy(value);
   std::string mended;
   mended.reserve(lossy.size());
   const auto hex4 = [&](std::size_t at) -> std::optional<std::uint32_t> {
@@ -496,17 +504,9 @@ base::json::Json mcp_message_id_despite_text_fault(std::string_view text) {
       return std::nullopt;
     return v;
   };
-  bool in_string = false;
   for (std::size_t k = 0; k < lossy.size(); ++k) {
-    const char c = lossy[k];
-    if (!in_string) {
-      in_string = c == '"';
-      mended.push_back(c);
-      continue;
-    }
-    if (c == '"') in_string = false;
-    if (c != '\\' || k + 1 >= lossy.size()) {
-      mended.push_back(c);
+    if (lossy[k] != '\\' || k + 1 >= lossy.size()) {
+      mended.push_back(lossy[k]);
       continue;
     }
     const auto unit = lossy[k + 1] == 'u' ? hex4(k + 2) : std::nullopt;
@@ -515,9 +515,8 @@ base::json::Json mcp_message_id_despite_text_fault(std::string_view text) {
       ++k;
       continue;
     }
-    const auto low = *unit <= 0xDBFF && k + 7 < lossy.size() && lossy[k + 6] == '\\' && lossy[k + 7] == 'u'
-                         ? hex4(k + 8)
-                         : std::nullopt;
+    const auto low =
+        *unit <= 0xDBFF && k + 7 < lossy.size() && lossy[k + 6] == '\\' && lossy[k + 7] == 'u' ? hex4(k + 8) : std::nullopt;
     if (low && *low >= 0xDC00 && *low <= 0xDFFF) {  // a whole pair
       mended.append(lossy, k, 12);
       k += 11;
@@ -526,12 +525,78 @@ base::json::Json mcp_message_id_despite_text_fault(std::string_view text) {
     mended += "\\ufffd";
     k += 5;
   }
-  if (mended == text) return nullptr;
-  const auto again = base::json::parse(base::trim(mended));
-  if (!again || !again->is_object()) return nullptr;
-  const auto id = again->find("id");
-  if (id == again->end() || !(id->is_string() || id->is_number())) return nullptr;
-  return *id;
+  return mended;
+}
+
+}  // namespace
+
+base::json::Json mcp_message_id_despite_text_fault(std::string_view text) {
+  // The members of the outermost object are stepped over, each string whatever it holds (so that
+  // the faults in it do not stop the walk), each object and list to its closing bracket, until
+  // the one named "id"; nothing is copied but the id's own text.
+  std::size_t k = 0;
+  const auto blank = [&] {
+    while (k < text.size() && (text[k] == ' ' || text[k] == '\t' || text[k] == '\n' || text[k] == '\r')) ++k;
+  };
+  const auto at = [&](char c) { return k < text.size() && text[k] == c; };
+  const auto past_string = [&] {  // from its opening quote to past its closing one
+    for (++k; k < text.size(); ++k) {
+      if (text[k] == '\\') {
+        ++k;
+      } else if (text[k] == '"') {
+        ++k;
+        return true;
+      }
+    }
+    return false;
+  };
+  const auto past_value = [&] {  // to the `,` or `}` after a scalar, or past a string, object or list
+    std::size_t depth = 0;
+    while (k < text.size()) {
+      const char c = text[k];
+      if (c == '"') {
+        if (!past_string()) return false;
+        if (depth == 0) return true;
+        continue;
+      }
+      if (c == '{' || c == '[') {
+        ++depth;
+      } else if (c == '}' || c == ']') {
+        if (depth == 0) return true;
+        if (--depth == 0) {
+          ++k;
+          return true;
+        }
+      } else if (c == ',' && depth == 0) {
+        return true;
+      }
+      ++k;
+    }
+    return false;
+  };
+  blank();
+  if (!at('{')) return nullptr;
+  ++k;
+  for (;;) {
+    blank();
+    if (!at('"')) return nullptr;
+    const std::size_t name = k;
+    if (!past_string()) return nullptr;
+    const bool is_id = text.substr(name, k - name) == "\"id\"";
+    blank();
+    if (!at(':')) return nullptr;
+    ++k;
+    blank();
+    const std::size_t value = k;
+    if (!past_value()) return nullptr;
+    if (is_id) {
+      const auto id = base::json::parse(base::trim(with_text_faults_mended(text.substr(value, k - value))));
+      return id && (id->is_string() || id->is_number()) ? *id : base::json::Json(nullptr);
+    }
+    blank();
+    if (!at(',')) return nullptr;
+    ++k;
+  }
 }
 
 }  // namespace pelnor::mcp

@@ -30,6 +30,8 @@ struct IncomingMessage {
   // that does not match its body, a header block without a length it can read, whose text is
   // then empty): the parse error to answer instead, while reading goes on.
   std::string framing_fault;
+  // The fault is that its bytes are not UTF-8 (its text is kept).
+  bool not_utf8 = false;
 };
 
 // The largest body or line accepted: a larger one is passed over before anything is allocated.
@@ -137,11 +139,11 @@ std::string mcp_frame_reply(std::string_view body, MessageFraming framing);
 // "stdout flush error: ...".
 base::Status mcp_stdio_write_message(ByteSink& out, std::string_view body, MessageFraming framing);
 
-// The id of a request the reader refused only for its text: bytes that are not UTF-8, or a
-// string escape of half a surrogate pair (a client that cut a string inside a pair writes one).
-// Read again with each of those in place of U+FFFD, the request's id, where it is a number or a
-// string; none otherwise. The error still answers the request, but a client that matches answers
-// by their id gets it.
+// The id of a request refused for its text (bytes that are not UTF-8, or a string escape of half
+// a surrogate pair, as a client that cut a string inside a pair writes it): the outermost
+// object's "id" member where it is a number or a string, read with those faults in place of
+// U+FFFD; none otherwise. The refusal still answers the request, but a client that matches answers
+// by their id then hears it.
 base::json::Json mcp_message_id_despite_text_fault(std::string_view text);
 
 }  // namespace pelnor::mcp

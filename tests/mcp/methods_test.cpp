@@ -153,6 +153,8 @@ TEST_F(McpMethods, AParseErrorOfTheTextAloneAnswersTheRequestsId) {
       {"a trailing half alone", request("8", R"("x\ude00y")"), 8},
       {"bytes that are not UTF-8", request("9", "\"ab\xc3\x28\""), 9},
       {"an escaped backslash before u", request("10", R"("\\ud83d \ud83d")"), 10},
+      {"the id after the fault, as the client library writes it",
+       R"({"method":"tools/call","params":{"arguments":{"title":"\ud83d","n":[1,{"id":2}]}},"jsonrpc":"2.0","id":13})", 13},
       {"the id is an object", request("{}", R"("\ud83d")"), nullptr},
       {"broken besides", request("11", R"("\ud83d")").substr(0, 60), nullptr},
       {"nothing to mend", request("12", R"("ok")") + "x", nullptr},

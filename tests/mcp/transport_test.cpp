@@ -105,6 +105,14 @@ TEST_F(McpTransport, BadFramingIsAParseErrorAndReadingGoesOn) {
   const Case cases[] = {
       {"line not UTF-8", {"\"ab\xc3\x28\"\n" + kPing + "\n"},
        refusal("Parse error: invalid UTF-8 at offset 3") + "\n" + kPong + "\n"},
+      // (A request's id is read despite its bytes, so that its client hears the refusal.)
+      {"request not UTF-8", {R"({"jsonrpc":"2.0","id":3,"method":"ping","x":")" "\xc3\x28\"}\n" + kPing + "\n"},
+       R"({"error":{"code":-32700,"message":"Parse error: invalid UTF-8 at offset 45"},"id":3,"jsonrpc":"2.0"})" "\n" +
+           kPong + "\n"},
+      {"body not UTF-8 with an id", {header("Content-Length: 11", "{\"id\":\"q\xff\"}") + header("Content-Length: 40", kPing)},
+       framed(R"({"error":{"code":-32700,"message":"Parse error: invalid UTF-8 at offset 8"},"id":"q)" "\xef\xbf\xbd"
+              R"(","jsonrpc":"2.0"})") +
+           framed_pong},
       {"body not UTF-8", {header("Content-Length: 2", "\xff\xfe") + header("Content-Length: 40", kPing)},
        framed(refusal("Parse error: invalid UTF-8 at offset 0")) + framed_pong},
       {"header line not UTF-8", {"Content-Length: 40\r\nX-Note: \xff\r\n\r\n" + kPing + kPing + "\n"},
