@@ -585,15 +585,20 @@ std::optional<InodeFlags> inode_flags(const fs::path& path) {
   return InodeFlags{(flags & FS_IMMUTABLE_FL) != 0, (flags & FS_APPEND_FL) != 0};
 }
 
+// The file a write of `file` replaces: the one a symlink there names, else `file` itself.
+fs::path replaced_file(const fs::path& file) {
+  std::error_code ec;
+  if (fs::is_symlink(fs::symlink_status(file, ec))) {
+    fs::path resolved = fs::weakly_canonical(file, ec);
+    if (!ec && !resolved.empty()) return resolved;
+  }
+  return file;
+}
+
 }  // namespace
 
 std::optional<std::string> file_replace_refusal(const fs::path& file) {
-  std::error_code ec;
-  fs::path path = file;
-  if (fs::is_symlink(fs::symlink_status(file, ec))) {
-    fs::path resolved = fs::weakly_canonical(file, ec);
-    if (!ec && !resolved.empty()) path = std::move(resolved);
-  }
+  const fs::path path = replaced_file(file);
   fs::path folder = path.parent_path();
   if (folder.empty()) folder = ".";
   // (A file not there replaces nothing: its write's own first step says why it cannot be made.)
@@ -632,12 +637,7 @@ std::optional<std::string> file_write_refusal(const fs::path& file) {
 
 std::vector<std::string> file_replace_notes(const fs::path& file) {
   std::vector<std::string> notes;
-  std::error_code ec;
-  fs::path path = file;
-  if (fs::is_symlink(fs::symlink_status(file, ec))) {
-    fs::path resolved = fs::weakly_canonical(file, ec);
-    if (!ec && !resolved.empty()) path = std::move(resolved);
-  }
+  const fs::path path = replaced_file(file);
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return notes;
   const uid_t user = ::geteuid();

@@ -111,6 +111,8 @@ std::string index_path(std::string_view path, std::size_t index) { return fmt::f
 
 std::string arg_echo(std::string_view text) { return base::text_truncate_ellipsis(text, kArgEchoScalars); }
 
+std::string unknown_tool_text(std::string_view name) { return "Unknown tool: " + arg_echo(name); }
+
 std::string arg_echo_json(const Json& value) {
   if (value.is_string()) return base::json::write(Json(arg_echo(value.get_ref<const std::string&>())));
   return arg_echo(base::json::write(value));

@@ -76,6 +76,9 @@ inline constexpr std::size_t kArgEchoScalars = 80;
 // scalar values, else its first kArgEchoScalars followed by "…", so that no refusal's size
 // follows a bad argument's.
 std::string arg_echo(std::string_view text);
+// "Unknown tool: <name>", the name as arg_echo gives it: every road that is asked for a tool it
+// does not know says so in these words.
+std::string unknown_tool_text(std::string_view name);
 
 // The JSON text of a caller's value, cut so: a string's text inside its quotes, any other value's
 // JSON text as a whole.

@@ -30,7 +30,7 @@ McpHooks hooks() {
 }
 
 Json unknown_tool_result(const std::string& name) {
-  return Json{{"content", Json::array({Json{{"type", "text"}, {"text", "Unknown tool: " + arg_echo(name)}}})}, {"isError", true}};
+  return Json{{"content", Json::array({Json{{"type", "text"}, {"text", unknown_tool_text(name)}}})}, {"isError", true}};
 }
 
 Json initialize_result() {

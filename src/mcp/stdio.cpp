@@ -177,7 +177,7 @@ base::Task<void> watch_reader(base::Runtime& runtime, std::shared_ptr<ServeState
                               std::stop_token stop) {
   // (Made before it is awaited: g++ 12 may destroy the temporaries of a co_await expression
   // twice, the token captured here among them.)
-  auto waiting = runtime.run_blocking([&out, stop] { return out.wait_reader_gone(stop); });
+  auto waiting = runtime.run_blocking_stoppable([&out](std::stop_token t) { return out.wait_reader_gone(t); }, stop);
   const bool gone = co_await std::move(waiting);
   if (!gone) co_return;
   std::lock_guard l(s->mutex);
@@ -310,7 +310,6 @@ base::Task<base::Status> serve_queue(base::Runtime& runtime, const std::shared_p
           break;
         }
       }
-      watch.reset();
       if (cancelled) continue;
       if (call->error) std::rethrow_exception(call->error);
       reply = std::move(call->reply);

@@ -79,6 +79,8 @@ class JsonExtent {
   bool closed() const { return closed_; }
   // Inside the object or array (its strings included).
   bool open() const { return depth_ > 0; }
+  // How many objects and arrays are open.
+  std::size_t depth() const { return depth_; }
   bool in_string() const { return in_string_; }
   // Feeds bytes until the outermost object or array closes or the text is seen untrackable:
   // how many it took (all of them when neither happens). Runs of string bytes are passed over
@@ -281,7 +283,6 @@ base::Result<std::optional<IncomingMessage>> pass_over_oversize_body(BufferedRea
 struct CountedBody {
   std::size_t announced = 0;
   std::string fault;
-  bool not_utf8 = false;
   std::string bytes;
   JsonExtent extent;
   // Where the first byte after the JSON text and its blanks lies in the body, once seen, and the
@@ -289,7 +290,8 @@ struct CountedBody {
   std::optional<std::size_t> after_text;
   ValuesAfter after;
 
-  base::Result<std::optional<IncomingMessage>> message() {
+  // `not_utf8`: the fault is that its bytes are not UTF-8.
+  base::Result<std::optional<IncomingMessage>> message(bool not_utf8 = false) {
     return IncomingMessage{std::move(bytes), MessageFraming::header, false, std::move(fault), not_utf8};
   }
   // A count that runs past the JSON text into the next message.
@@ -368,7 +370,7 @@ base::Result<std::optional<IncomingMessage>> read_header_message(BufferedReader&
   take_the_rest_of_a_cut_text(reader, body);
   if (body.fault.empty() && !base::is_valid_utf8(body.bytes)) {
     body.fault = not_utf8_fault(body.bytes);
-    body.not_utf8 = true;
+    return body.message(true);
   }
   return body.message();
 }
@@ -531,72 +533,36 @@ std::string with_text_faults_mended(std::string_view value) {
 }  // namespace
 
 base::json::Json mcp_message_id_despite_text_fault(std::string_view text) {
-  // The members of the outermost object are stepped over, each string whatever it holds (so that
-  // the faults in it do not stop the walk), each object and list to its closing bracket, until
-  // the one named "id"; nothing is copied but the id's own text.
-  std::size_t k = 0;
-  const auto blank = [&] {
-    while (k < text.size() && (text[k] == ' ' || text[k] == '\t' || text[k] == '\n' || text[k] == '\r')) ++k;
-  };
-  const auto at = [&](char c) { return k < text.size() && text[k] == c; };
-  const auto past_string = [&] {  // from its opening quote to past its closing one
-    for (++k; k < text.size(); ++k) {
-      if (text[k] == '\\') {
-        ++k;
-      } else if (text[k] == '"') {
-        ++k;
-        return true;
-      }
+  // Fed to an extent, the outermost object's members lie at its first depth outside strings: a
+  // member's name is the string a `:` follows, and its value runs to the next `,` or to the
+  // object's end. Strings are stepped over whatever they hold, so that their faults do not stop
+  // the walk; nothing is copied but the id's own text.
+  const std::size_t first = text.find_first_not_of(" \t\n\r");
+  if (first == std::string_view::npos || text[first] != '{') return nullptr;
+  JsonExtent extent;
+  std::size_t name = 0, name_end = 0;  // the last string at the object's own depth
+  std::optional<std::size_t> id;       // where the "id" member's value begins
+  for (std::size_t k = first; k < text.size() && !extent.closed(); ++k) {
+    if (extent.in_string() && text[k - 1] != '\\') {
+      // A string's plain bytes change nothing: on to its next quote or backslash.
+      k = text.find_first_of("\"\\", k);
+      if (k == std::string_view::npos) break;
     }
-    return false;
-  };
-  const auto past_value = [&] {  // to the `,` or `}` after a scalar, or past a string, object or list
-    std::size_t depth = 0;
-    while (k < text.size()) {
-      const char c = text[k];
-      if (c == '"') {
-        if (!past_string()) return false;
-        if (depth == 0) return true;
-        continue;
-      }
-      if (c == '{' || c == '[') {
-        ++depth;
-      } else if (c == '}' || c == ']') {
-        if (depth == 0) return true;
-        if (--depth == 0) {
-          ++k;
-          return true;
-        }
-      } else if (c == ',' && depth == 0) {
-        return true;
-      }
-      ++k;
+    const bool outside = extent.depth() == 1 && !extent.in_string();
+    const bool was_in_string = extent.depth() == 1 && extent.in_string();
+    extent.feed(text[k]);
+    if (was_in_string && !extent.in_string()) name_end = k + 1;
+    if (!outside) continue;
+    if (text[k] == '"') {
+      name = k;
+    } else if (text[k] == ':' && text.substr(name, name_end - name) == "\"id\"") {
+      id = k + 1;
+    } else if ((text[k] == ',' || text[k] == '}') && id) {
+      const auto value = base::json::parse(base::trim(with_text_faults_mended(text.substr(*id, k - *id))));
+      return value && (value->is_string() || value->is_number()) ? *value : base::json::Json(nullptr);
     }
-    return false;
-  };
-  blank();
-  if (!at('{')) return nullptr;
-  ++k;
-  for (;;) {
-    blank();
-    if (!at('"')) return nullptr;
-    const std::size_t name = k;
-    if (!past_string()) return nullptr;
-    const bool is_id = text.substr(name, k - name) == "\"id\"";
-    blank();
-    if (!at(':')) return nullptr;
-    ++k;
-    blank();
-    const std::size_t value = k;
-    if (!past_value()) return nullptr;
-    if (is_id) {
-      const auto id = base::json::parse(base::trim(with_text_faults_mended(text.substr(value, k - value))));
-      return id && (id->is_string() || id->is_number()) ? *id : base::json::Json(nullptr);
-    }
-    blank();
-    if (!at(',')) return nullptr;
-    ++k;
   }
+  return nullptr;
 }
 
 }  // namespace pelnor::mcp

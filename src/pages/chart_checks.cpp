@@ -1230,14 +1230,6 @@ std::size_t add_bridge_roles_misread(const ChartRecord& document, const ModelCha
   if (document.type != "waterfall" || chart.series.empty() || chart.series[0].values.size() < 2) return 0;
   const auto& values = chart.series[0].values;
   const std::size_t n = values.size();
-  std::vector<bool> total(n), step_on_purpose(n);
-  for (std::size_t c : chart.subtotal_points)
-    if (c < n) total[c] = true;
-  for (const ChartWaterfallTotal& t : document.setup.waterfall_totals) {
-    if (!t.column_index || !(*t.column_index >= 0) || *t.column_index >= static_cast<double>(n)) continue;
-    const auto c = static_cast<std::size_t>(*t.column_index);
-    step_on_purpose[c] = t.is_total == false;
-  }
   std::vector<std::optional<std::size_t>> bar_of(n);
   for (std::size_t i = 0; i < layout.boxes.size(); ++i)
     if (layout.boxes[i].kind == ChartBoxKind::bar && layout.boxes[i].point && *layout.boxes[i].point < n &&
@@ -1256,7 +1248,8 @@ std::size_t add_bridge_roles_misread(const ChartRecord& document, const ModelCha
     g.first = std::move(text);
     if (bar) g.regions = {ids[*bar]};
   };
-  for (const BridgeRoleFinding& f : bridge_role_findings(values, total, step_on_purpose, document.table)) {
+  for (const BridgeRoleFinding& f :
+       bridge_role_findings(values, chart.subtotal_points, document.setup.waterfall_totals, document.table)) {
     const std::size_t c = f.column;
     if (f.total) {
       found(c, Variant::total_off_cell, off_cells,
@@ -1267,13 +1260,7 @@ std::size_t add_bridge_roles_misread(const ChartRecord& document, const ModelCha
                 std::to_string(c) + ", isTotal: false}) if it is a step");
       continue;
     }
-    found(c, Variant::total_as_step, unmarked,
-          name(c) + " holds " + chart_value_said(f.cell) +
-              (f.as_cells ? ", what the columns before it add up to as their cells hold them"
-                          : ", the total of the columns before it") +
-              ": mark it a total? It is drawn as a step up to " + chart_value_said(f.drawn) +
-              " (setup_chart_type waterfall.totals {columnIndex: " + std::to_string(c) +
-              ", isTotal: true} marks it; isTotal false keeps it a step)");
+    found(c, Variant::total_as_step, unmarked, name(c) + bridge_step_said(f));
   }
   // The columns past those named, one issue for each finding.
   for (const auto& [seen, variant, what] :

@@ -380,7 +380,7 @@ std::string recipe_totals_note(const Json& recipe, const ChartTable& table, cons
   return note;
 }
 
-void marks_past_the_data(const Json& doc, const Json& marks, std::string_view op, Unapplied& unapplied);
+void marks_past_the_data(std::size_t columns, const Json& marks, std::string_view op, Unapplied& unapplied);
 void totals_off_their_cells(const std::vector<std::string>& off, std::string_view op, Unapplied& unapplied);
 void steps_holding_totals(const std::vector<std::string>& steps, std::string_view op, OpOutcome& outcome);
 OpOutcome data_changed(const Json& doc, std::string_view op, Unapplied& unapplied,
@@ -434,7 +434,7 @@ OpOutcome create_from_recipe(Json& doc, const Json& args, const std::string& id)
       doc["recipe"] = base::json::string_member(*recipe, "id").value_or(id);
       notes.push_back(recipe_totals_note(*recipe, table, totals));
       Unapplied off;
-      if (caller_marks) marks_past_the_data(doc, *caller_marks, "create", off);
+      if (caller_marks) marks_past_the_data(table.categories.size(), *caller_marks, "create", off);
       totals_off_their_cells(bridge_roles_said(doc).off_totals, "create", off);
       if (!off.names.empty()) {
         for (const std::string& name : off.names) warn(outcome, name);
@@ -462,7 +462,7 @@ OpOutcome op_create(Json& doc, const Json& args) {
   return create_from(doc, args);
 }
 
-void intervals_after_data(const Json& doc, std::string_view op, Unapplied& unapplied);
+void intervals_after_data(const ChartRecord& record, std::string_view op, Unapplied& unapplied);
 std::optional<std::string> totals_after_edit(Json& doc, const Json& marks, const ChartTable& before);
 Json stored_marks(const Json& doc);
 std::optional<std::string> recipe_totals_found(Json& doc);
@@ -484,8 +484,7 @@ std::optional<std::string> tick_interval_refusal(const ChartRecord& record, bool
                                                  std::string_view op = "configure_axes");
 
 // What a data change does to the fixed tick intervals of the chart's value axes.
-void intervals_after_data(const Json& doc, std::string_view op, Unapplied& unapplied) {
-  const ChartRecord record = chart_record_of(doc);
+void intervals_after_data(const ChartRecord& record, std::string_view op, Unapplied& unapplied) {
   for (const bool secondary : {false, true}) (void)tick_interval_refusal(record, secondary, unapplied.names, op);
 }
 
@@ -620,16 +619,22 @@ BridgeTotals bridge_totals_after_edit(const Json& marks, const ChartTable& befor
 }
 
 std::vector<BridgeRoleFinding> bridge_role_findings(const std::vector<std::optional<double>>& values,
-                                                    const std::vector<bool>& total,
-                                                    const std::vector<bool>& step_on_purpose, const ChartTable& table) {
+                                                    const std::vector<std::uint64_t>& totals,
+                                                    const std::vector<ChartWaterfallTotal>& marks, const ChartTable& table) {
+  const std::size_t n = values.size();
+  std::vector<bool> total(n), step_on_purpose(n);
+  for (const std::uint64_t c : totals)
+    if (c < n) total[c] = true;
+  for (const ChartWaterfallTotal& t : marks)
+    if (t.column_index && *t.column_index >= 0 && *t.column_index < static_cast<double>(n))
+      step_on_purpose[static_cast<std::size_t>(*t.column_index)] = t.is_total == false;
   std::vector<BridgeRoleFinding> out;
   double drawn = 0, skipping = 0, cells = 0;
   bool stepped = false;  // a step since the opening or the last total: a total there would repeat it
   for (std::size_t c = 0; c < values.size(); ++c) {
-    const std::optional<double> cell = bridge_cell(table, c);
     if (c < total.size() && total[c]) {
       stepped = false;
-      if (cell && values[c] && !bridge_same(*cell, *values[c])) {
+      if (const std::optional<double> cell = bridge_cell(table, c); cell && values[c] && !bridge_same(*cell, *values[c])) {
         cells += *cell;
         out.push_back({c, true, *cell, *values[c], false});
       }
@@ -652,34 +657,28 @@ std::vector<BridgeRoleFinding> bridge_role_findings(const std::vector<std::optio
   return out;
 }
 
-BridgeRolesSaid bridge_roles_said(const Json& doc) {
+BridgeRolesSaid bridge_roles_said(const Json& doc, const ChartRecord* read) {
   BridgeRolesSaid out;
   if (base::json::string_member(doc, "chartType") != "waterfall") return out;
   // Without a mark every column is a step drawn at its cell, so the chart is not drawn to find out.
   const Json* marks = base::json::find(doc, {"setup", "waterfall", "totals"});
+  const bool marked = marks && marks->is_array() && !marks->empty();
+  std::optional<ChartRecord> own;
+  ChartTable unmarked;
+  const ChartRecord* record = marked ? (read ? read : &own.emplace(chart_record_of(doc))) : nullptr;
+  const ChartTable& table = record ? record->table : read ? read->table : (unmarked = chart_table_of(doc));
   std::vector<std::optional<double>> drawn;
-  std::vector<bool> total, on_purpose;
-  ChartTable table;
-  if (!marks || !marks->is_array() || marks->empty()) {
-    table = chart_table_of(doc);
+  std::vector<std::uint64_t> totals;
+  if (!record) {
     for (std::size_t c = 0; c < table.categories.size(); ++c) drawn.push_back(bridge_cell(table, c));
-    total.assign(drawn.size(), false);
-    on_purpose.assign(drawn.size(), false);
   } else {
-    ChartRecord record = chart_record_of(doc);
-    const ModelChart model = chart_model_of(record);
+    ModelChart model = chart_model_of(*record);
     if (model.chart.series.empty()) return out;
-    drawn = model.chart.series[0].values;
-    total.assign(drawn.size(), false);
-    on_purpose.assign(drawn.size(), false);
-    for (std::size_t c : model.chart.subtotal_points)
-      if (c < total.size()) total[c] = true;
-    for (const ChartWaterfallTotal& t : record.setup.waterfall_totals)
-      if (t.column_index && *t.column_index >= 0 && *t.column_index < static_cast<double>(drawn.size()))
-        on_purpose[static_cast<std::size_t>(*t.column_index)] = t.is_total == false;
-    table = std::move(record.table);
+    drawn = std::move(model.chart.series[0].values);
+    totals = std::move(model.chart.subtotal_points);
   }
-  for (const BridgeRoleFinding& f : bridge_role_findings(drawn, total, on_purpose, table)) {
+  const std::vector<ChartWaterfallTotal> none;
+  for (const BridgeRoleFinding& f : bridge_role_findings(drawn, totals, record ? record->setup.waterfall_totals : none, table)) {
     if (f.column >= table.categories.size()) continue;
     const std::size_t c = f.column;
     if (f.total) {
@@ -688,14 +687,18 @@ BridgeRolesSaid bridge_roles_said(const Json& doc) {
                                (c == 0 ? ", the opening's running total" : ", the running total before it"));
       continue;
     }
-    out.steps.push_back(column_said(table.categories, c) + " holds " + chart_value_said(f.cell) +
-                        (f.as_cells ? ", what the columns before it add up to as their cells hold them"
-                                    : ", the total of the columns before it") +
-                        ": mark it a total? It is drawn as a step up to " + chart_value_said(f.drawn) +
-                        " (setup_chart_type waterfall.totals {columnIndex: " + std::to_string(c) +
-                        ", isTotal: true} marks it; isTotal false keeps it a step)");
+    out.steps.push_back(column_said(table.categories, c) + bridge_step_said(f));
   }
   return out;
+}
+
+std::string bridge_step_said(const BridgeRoleFinding& step) {
+  return " holds " + chart_value_said(step.cell) +
+         (step.as_cells ? ", what the columns before it add up to as their cells hold them"
+                        : ", the total of the columns before it") +
+         ": mark it a total? It is drawn as a step up to " + chart_value_said(step.drawn) +
+         " (setup_chart_type waterfall.totals {columnIndex: " + std::to_string(step.column) +
+         ", isTotal: true} marks it; isTotal false keeps it a step)";
 }
 
 std::optional<std::string> chart_data_totals_read(const Json& current, Json& data) {
@@ -721,9 +724,8 @@ namespace {
 // "applied" over a drawing that differs from the table.
 // A total mark whose column the chart does not have marks nothing: said, where it was taken in
 // silence (a data edit drops it later, with its own warning).
-void marks_past_the_data(const Json& doc, const Json& marks, std::string_view op, Unapplied& unapplied) {
+void marks_past_the_data(std::size_t columns, const Json& marks, std::string_view op, Unapplied& unapplied) {
   if (!marks.is_array()) return;
-  const std::size_t columns = chart_table_of(doc).categories.size();
   for (const Json& mark : marks) {
     const Json* index = base::json::member(mark, "columnIndex");
     if (!index || !index->is_number_integer() || index->get<std::int64_t>() < static_cast<std::int64_t>(columns)) continue;
@@ -757,8 +759,9 @@ void steps_holding_totals(const std::vector<std::string>& steps, std::string_vie
 // moved of the totals, and the steps left holding the running total.
 OpOutcome data_changed(const Json& doc, std::string_view op, Unapplied& unapplied,
                        const std::optional<std::string>& totals) {
-  intervals_after_data(doc, op, unapplied);
-  const BridgeRolesSaid roles = bridge_roles_said(doc);
+  const ChartRecord record = chart_record_of(doc);
+  intervals_after_data(record, op, unapplied);
+  const BridgeRolesSaid roles = bridge_roles_said(doc, &record);
   totals_off_their_cells(roles.off_totals, op, unapplied);
   OpOutcome outcome = unapplied.outcome();
   if (totals) warn(outcome, *totals);
@@ -1445,7 +1448,7 @@ OpOutcome op_setup(Json& doc, const Json& args) {
   }
   if (!any) return OpOutcome::failed("setup_chart_type requires waterfall, combo or pie");
   if (const Json* marks = base::json::find(args, {"waterfall", "totals"})) {
-    marks_past_the_data(doc, *marks, "setup_chart_type", unapplied);
+    marks_past_the_data(chart_table_of(doc).categories.size(), *marks, "setup_chart_type", unapplied);
     totals_off_their_cells(bridge_roles_said(doc).off_totals, "setup_chart_type", unapplied);
   }
   return unapplied.outcome();

@@ -23,6 +23,7 @@
 //   "pointColors" scatter and bubble point colours by point label
 // The operations of the chart tools change it; what the page cannot draw is refused or reported
 // as not applied, never dropped without a word.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -119,22 +120,28 @@ struct BridgeRoleFinding {
   double drawn = 0;       // a total: the value it is drawn at; a step: where its bar reaches
   bool as_cells = false;  // a step: it matches the running total as the cells hold it, not as drawn
 };
+struct ChartWaterfallTotal;
 // The walk check_chart and a data edit's reply share, over the values as drawn (`drawn`, the
-// totals among them marked in `total`): the running total a step is compared with leaves out the
-// columns found to hold one, and is also taken with each total counted at its own cell (a mark
-// left on a driver); a column unmarked on purpose (`step_on_purpose`), the opening and a column
-// with no step between it and the opening or the last total (it would repeat that total) are
-// left be.
+// totals among them at `totals`, the drawn chart's subtotal points): the running total a step is
+// compared with leaves out the columns found to hold one, and is also taken with each total
+// counted at its own cell (a mark left on a driver); a column unmarked on purpose (`isTotal:
+// false` among `marks`), the opening and a column with no step between it and the opening or the
+// last total (it would repeat that total) are left be.
 std::vector<BridgeRoleFinding> bridge_role_findings(const std::vector<std::optional<double>>& drawn,
-                                                    const std::vector<bool>& total,
-                                                    const std::vector<bool>& step_on_purpose, const ChartTable& table);
+                                                    const std::vector<std::uint64_t>& totals,
+                                                    const std::vector<ChartWaterfallTotal>& marks, const ChartTable& table);
+// A step found holding a running total, in the words that follow its column's name: what it holds
+// and how to mark it.
+std::string bridge_step_said(const BridgeRoleFinding& step);
 // A waterfall document's columns whose role its cells contradict, in words: its totals drawn at
 // a number other than their cell, and its steps whose cell holds the running total before them.
 // Only a mark makes a total, so a waterfall without one is not drawn to find out.
 struct BridgeRolesSaid {
   std::vector<std::string> off_totals, steps;
 };
-BridgeRolesSaid bridge_roles_said(const Json& document);
+// `read`: the document's record where the caller has read it already.
+struct ChartRecord;
+BridgeRolesSaid bridge_roles_said(const Json& document, const ChartRecord* read = nullptr);
 
 // Chart data given whole in place of a chart's `current` document, its totals read as an edit
 // reads them: given with the marks it was read with (or none), they follow their columns by the

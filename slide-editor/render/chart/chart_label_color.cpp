@@ -36,24 +36,6 @@ int cell_index(double v, int n) {
 
 thread_local const ChartUnderlayScope::Grid* g_underlay = nullptr;
 
-// The contrast ratio of two colours, as chart_contrast_ratio gives it, with each channel's
-// linear value taken from a table: a label is judged over many colours, and each asks it often.
-double contrast(model::Rgba a, model::Rgba b) {
-  static const std::array<double, 256> linear = [] {
-    std::array<double, 256> t{};
-    for (std::uint32_t v = 0; v < 256; ++v) {
-      const double s = v / 255.0;
-      t[v] = s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    }
-    return t;
-  }();
-  const auto luminance = [](model::Rgba c) {
-    return 0.2126 * linear[c & 0xFFu] + 0.7152 * linear[(c >> 8) & 0xFFu] + 0.0722 * linear[(c >> 16) & 0xFFu];
-  };
-  const double la = luminance(a), lb = luminance(b);
-  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
-}
-
 }  // namespace
 
 ChartUnderlayScope::ChartUnderlayScope(RenderCanvas& canvas, const model::ColorContext& colors,
@@ -222,8 +204,7 @@ bool ChartCover::note_rects(const Box& box, std::size_t tops, std::vector<model:
     if (any && few && std::all_of(node_colors.begin(), node_colors.end(), noted)) continue;
     // The box overlaps every rectangle of the node, and more of them than the cells showed on
     // top: each of its colours shows (an opaque one the same as where a cell showed it).
-    const Box& e = node.every;
-    if (few && node.opaque && e.x0 < box.x1 && box.x0 < e.x1 && e.y0 < box.y1 && box.y0 < e.y1 &&
+    if (few && node.opaque && strictly_overlaps(node.every, box) &&
         node.end - node.begin > tops) {
       for (const model::Rgba c : node_colors) note(c);
       any = true;
@@ -637,7 +618,7 @@ model::Rgba chart_label_color_over(const model::ColorContext& colors, std::span<
   const model::Rgba light = model::color_resolve(colors, model::Color::scheme(model::SchemeSlot::kBg1));
   const auto lowest = [&](model::Rgba text) {
     double low = 21;
-    for (const model::Rgba c : under) low = std::min(low, contrast(text, c));
+    for (const model::Rgba c : under) low = std::min(low, chart_contrast_ratio(text, c));
     return low;
   };
   const model::Rgba best = lowest(light) > lowest(dark) ? light : dark;
@@ -654,7 +635,7 @@ model::Rgba chart_deck_label_color(const model::ColorContext& colors, const Char
   constexpr double kReadable = 3.0;
   const ChartCover::Under under = cover.under(box);
   if (!under.marks && std::all_of(under.colors.begin(), under.colors.end(), [&](model::Rgba c) {
-        return contrast(text_color, c) >= kReadable;
+        return chart_contrast_ratio(text_color, c) >= kReadable;
       }))
     return text_color;
   return chart_label_color_over(colors, under.colors);

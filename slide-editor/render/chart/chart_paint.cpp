@@ -1,6 +1,7 @@
 #include "slide-editor/render/chart/chart_paint.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -50,12 +51,18 @@ void chart_note_if_hidden(const model::ColorContext& colors, const model::Chart&
 }
 
 double chart_contrast_ratio(model::Rgba a, model::Rgba b) {
-  const auto luminance = [](model::Rgba c) {
-    const auto linear = [](std::uint32_t v) {
+  // Each channel's linear value from a table: a label is judged over many colours, and each asks
+  // it often.
+  static const std::array<double, 256> linear = [] {
+    std::array<double, 256> t{};
+    for (std::uint32_t v = 0; v < 256; ++v) {
       const double s = v / 255.0;
-      return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * linear(channel(c, 0)) + 0.7152 * linear(channel(c, 8)) + 0.0722 * linear(channel(c, 16));
+      t[v] = s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    }
+    return t;
+  }();
+  const auto luminance = [](model::Rgba c) {
+    return 0.2126 * linear[channel(c, 0)] + 0.7152 * linear[channel(c, 8)] + 0.0722 * linear[channel(c, 16)];
   };
   const double la = luminance(a), lb = luminance(b);
   return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);

@@ -173,7 +173,7 @@ base::Result<std::vector<ChartOpStep>> chart_ops_validate_batch(std::span<const 
           "get_chart_layout, check_chart) and create/export tools are called directly.",
           where, i, arg_echo(tool), hint, batchable_list()));
     }
-    if (!mcp_tool_offered(tool)) return base::fail("Unknown tool: " + arg_echo(tool));
+    if (!mcp_tool_offered(tool)) return base::fail(unknown_tool_text(tool));
     Json args = Json::object();
     if (const Json* given = member(operation, "args")) {
       if (!given->is_object()) return base::fail(fmt::format("{}[{}].args must be an object.", where, i));

@@ -74,7 +74,7 @@ constexpr std::array<Row, 19> kBodies = {{
     {"inspect_presentation", tool_inspect_presentation},
 }};
 
-ChartToolOutcome unknown(std::string_view name) { return ChartToolOutcome{"Unknown tool: " + arg_echo(name), true, {}}; }
+ChartToolOutcome unknown(std::string_view name) { return ChartToolOutcome{unknown_tool_text(name), true, {}}; }
 
 }  // namespace
 

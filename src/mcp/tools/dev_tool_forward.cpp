@@ -39,7 +39,7 @@ std::chrono::seconds dev_tool_forward_timeout(const Json& arguments) {
 
 base::Task<Json> dev_tool_forward(HubClient& hub, std::string name, Json arguments) {
   const DevToolSchemaLookup lookup = current_lookup();
-  if (!lookup) co_return mcp_text_result("Unknown tool: " + arg_echo(name), true);
+  if (!lookup) co_return mcp_text_result(unknown_tool_text(name), true);
   const std::optional<Json> schema = lookup(name);
   if (auto refused = arg_schema_validate(schema ? &*schema : nullptr, name, arguments)) {
     co_return mcp_text_result(*refused, true);

@@ -66,7 +66,7 @@ bool in(std::span<const std::string_view> names, std::string_view name) {
   return std::ranges::find(names, name) != names.end();
 }
 
-Json unknown_tool(const std::string& name) { return mcp_text_result("Unknown tool: " + arg_echo(name), true); }
+Json unknown_tool(const std::string& name) { return mcp_text_result(unknown_tool_text(name), true); }
 
 // The address of a written deck: the rest of the first "presentation_url: " line, trimmed.
 std::string written_deck_address(std::string_view text) {
