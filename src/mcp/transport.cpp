@@ -545,8 +545,8 @@ base::json::Json mcp_message_id_despite_text_fault(std::string_view text) {
   for (std::size_t k = first; k < text.size() && !extent.closed(); ++k) {
     if (extent.in_string() && text[k - 1] != '\\') {
       // A string's plain bytes change nothing: on to its next quote or backslash.
-      k = text.find_first_of("\"\\", k);
-      if (k == std::string_view::npos) break;
+      while (k < text.size() && text[k] != '"' && text[k] != '\\') ++k;
+      if (k == text.size()) break;
     }
     const bool outside = extent.depth() == 1 && !extent.in_string();
     const bool was_in_string = extent.depth() == 1 && extent.in_string();
